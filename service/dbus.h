@@ -1,0 +1,55 @@
+#ifndef MORVIK_DBUS_H
+#define MORVIK_DBUS_H
+
+#include <QByteArray>
+#include <QDBusContext>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+// The service object exported at "/" on the system bus. Every public slot is
+// a bus method; each runs in the main thread and answers synchronously.
+class dbus : public QObject, protected QDBusContext
+{
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "com.velta.morvik.dbus")
+
+public:
+    explicit dbus(QObject *parent = nullptr);
+
+signals:
+    void result_ready(qulonglong size, int status);
+    void result_write(qulonglong size, int status);
+    void hotplus_signal(int status, QString disk);
+    void work_done(int status);
+
+public slots:
+    QByteArray getIdentify(QString devname, int protocoltype);
+    QByteArray getFd(QString devname, int protocoltype);
+    int fsTrim();
+    int setPassword(QString devname, QString pwd, int protocltype);
+    int securityErase(QString devname, QString pwd, int protocltype);
+    QByteArray getSamrtd0(QString devname, int protocltype);
+    QByteArray getSamrtd1(QString devname, int protocltype);
+    int updateFW(QString devname, QString fwpath, int protocltype);
+    int diskScan(QString devname, bool isquick, int cubenumbers);
+    int diskScanStop();
+    QStringList getDisklist();
+    QByteArray getDiskinout();
+    QString getSysdiskname();
+    int setHotplug(int active);
+    QByteArray getSysteminfo(QString sysdevname);
+    QByteArray getDiskinfo(QString devname);
+
+private slots:
+    void slot_result_ready(qulonglong size, int status);
+    void slot_result_write(qulonglong size, int status);
+    void slot_work_done(int status);
+    void thread_hotplus_slot(int status, QString disk);
+
+private:
+    // True when the D-Bus caller of the current method may perform the action.
+    bool callerAuthorized(const char *actionId);
+};
+
+#endif

@@ -1,0 +1,144 @@
+// The service's entry and its small methods, called as root over a private bus.
+#include "servicerig.h"
+
+#include <QProcess>
+#include <QTemporaryFile>
+#include <QtTest>
+
+namespace {
+
+// A loop device over a small file: a real block device that is no SG device.
+class LoopDevice
+{
+public:
+    LoopDevice()
+    {
+        if (!m_backing.open())
+            return;
+        m_backing.resize(1 << 20);
+        m_backing.flush();
+        QProcess losetup;
+        losetup.start(QStringLiteral("losetup"), {QStringLiteral("--find"), QStringLiteral("--show"), m_backing.fileName()});
+        if (losetup.waitForFinished(10000) && losetup.exitCode() == 0)
+            m_path = QString::fromUtf8(losetup.readAllStandardOutput()).trimmed();
+    }
+    ~LoopDevice()
+    {
+        if (!m_path.isEmpty())
+            QProcess::execute(QStringLiteral("losetup"), {QStringLiteral("-d"), m_path});
+    }
+    QString path() const { return m_path; }
+
+private:
+    QTemporaryFile m_backing;
+    QString m_path;
+};
+
+} // namespace
+
+class ServiceTest : public QObject
+{
+    Q_OBJECT
+
+    ServiceRig m_rig;
+    LoopDevice m_loop;
+    QTemporaryFile m_regularFile;
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_rig.start());
+        QVERIFY2(!m_loop.path().isEmpty(), "losetup could not attach a loop device");
+        QVERIFY(m_regularFile.open());
+        m_regularFile.write(QByteArray(4096, 'x'));
+        m_regularFile.flush();
+    }
+
+    void startupLineCarriesTheServiceIdentity()
+    {
+        if (!ServiceRig::logCaptured())
+            QSKIP("another system logger owns /dev/log; log lines are not captured here");
+        QVERIFY(m_rig.waitForLog(QStringLiteral("connection status '1'")));
+        const QStringList raw = m_rig.serviceLog(true);
+        QVERIFY(!raw.isEmpty());
+        QVERIFY2(raw.first().contains(QStringLiteral("com.velta.morvik[%1]: connection status '1'").arg(m_rig.servicePid())),
+                 qPrintable(raw.first()));
+    }
+
+    void secondServiceExitsWithOne()
+    {
+        QCOMPARE(m_rig.runSecondService(), 1);
+        // The first one still serves.
+        QCOMPARE(m_rig.call(QStringLiteral("setHotplug"), {0}).arguments().value(0).toInt(), 0);
+    }
+
+    void hotplugSwitchAlwaysAnswersZero()
+    {
+        for (int active : {0, 1, 5}) {
+            const QDBusMessage reply = m_rig.call(QStringLiteral("setHotplug"), {active});
+            QCOMPARE(reply.type(), QDBusMessage::ReplyMessage);
+            QCOMPARE(reply.arguments().value(0).toInt(), 0);
+        }
+    }
+
+    void diskInOutRecord()
+    {
+        QByteArray expected(68, '\0');
+        expected[0] = 100;
+        memcpy(expected.data() + 4, "/dev/sdc", 8);
+        const QDBusMessage reply = m_rig.call(QStringLiteral("getDiskinout"));
+        QCOMPARE(reply.arguments().value(0).toByteArray(), expected);
+
+        int exitCode = -1;
+        const QString text = m_rig.gdbusCallAs(0, QStringLiteral("getDiskinout"), QStringList(), &exitCode);
+        QCOMPARE(exitCode, 0);
+        QVERIFY2(text.startsWith(QStringLiteral("([byte 0x64, 0x00, 0x00, 0x00, 0x2f, 0x64, 0x65, 0x76, 0x2f, 0x73, 0x64, 0x63, 0x00")),
+                 qPrintable(text));
+        QCOMPARE(text.count(QStringLiteral("0x")), 68);
+    }
+
+    void fsTrimAnswersZeroForRoot()
+    {
+        QCOMPARE(m_rig.call(QStringLiteral("fsTrim")).arguments().value(0).toInt(), 0);
+    }
+
+    void vendorPageFailures_data()
+    {
+        QTest::addColumn<QString>("device");
+        QTest::addColumn<int>("protocol");
+        QTest::addColumn<QString>("logLine");
+        const QString openFailed = QStringLiteral("getFd info open disk handle failed");
+        const QString noProtocol = QStringLiteral("getFd get protocool func failed");
+        QTest::newRow("missing path") << QStringLiteral("/nonexistent/sda") << 0 << openFailed;
+        QTest::newRow("regular file") << m_regularFile.fileName() << 0 << openFailed;
+        QTest::newRow("character device") << QStringLiteral("/dev/null") << 0 << openFailed;
+        QTest::newRow("directory") << QStringLiteral("/dev") << 0 << openFailed;
+        QTest::newRow("native ATA type") << m_loop.path() << 2 << noProtocol;
+        QTest::newRow("NVMe type") << m_loop.path() << 3 << noProtocol;
+        QTest::newRow("unknown type") << m_loop.path() << 7 << noProtocol;
+        QTest::newRow("negative type") << m_loop.path() << -1 << noProtocol;
+        // A loop device refuses SG_IO with EINVAL: (22 << 8) | 11.
+        QTest::newRow("no SG device") << m_loop.path() << 0 << QStringLiteral("getFd info return '5643'");
+        // The SCSI protocol cannot send an ATA protocol-form command.
+        QTest::newRow("SCSI protocol") << m_loop.path() << 1 << QStringLiteral("getFd info return '25'");
+    }
+
+    void vendorPageFailures()
+    {
+        QFETCH(QString, device);
+        QFETCH(int, protocol);
+        QFETCH(QString, logLine);
+        const int before = m_rig.serviceLog().count(logLine);
+        const QDBusMessage reply = m_rig.call(QStringLiteral("getFd"), {device, protocol});
+        QCOMPARE(reply.type(), QDBusMessage::ReplyMessage);
+        QVERIFY(reply.arguments().value(0).toByteArray().isEmpty());
+        if (!ServiceRig::logCaptured())
+            QSKIP("another system logger owns /dev/log; log lines are not captured here");
+        QTRY_COMPARE_WITH_TIMEOUT(m_rig.serviceLog().count(logLine), before + 1, 5000);
+        QVERIFY(m_rig.serviceLog().contains(
+            QStringLiteral("getFd info devname '%1', ptltype '%2'").arg(device).arg(protocol)));
+    }
+};
+
+QTEST_GUILESS_MAIN(ServiceTest)
+#include "tst_service.moc"

@@ -1,0 +1,246 @@
+#include "servicerig.h"
+
+#include <QCoreApplication>
+#include <QDBusConnectionInterface>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QRegularExpression>
+#include <QThread>
+#include <QUuid>
+
+#include <csignal>
+
+namespace {
+
+const char kServiceName[] = "com.velta.morvik.dbus";
+const char kPolkitName[] = "org.freedesktop.PolicyKit1";
+
+QString readFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QString();
+    return QString::fromUtf8(file.readAll());
+}
+
+bool writeFile(const QString &path, const QByteArray &data)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(data) == data.size();
+}
+
+} // namespace
+
+ServiceRig::ServiceRig()
+    : m_connectionName(QStringLiteral("rig-") + QUuid::createUuid().toString(QUuid::WithoutBraces))
+{
+    // polkitd and unprivileged callers must reach the socket inside.
+    QFile::setPermissions(m_dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+                                            | QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther
+                                            | QFile::ExeOther);
+    m_socket = m_dir.path() + QStringLiteral("/bus");
+}
+
+ServiceRig::~ServiceRig()
+{
+    stop();
+}
+
+QString ServiceRig::busAddress() const
+{
+    return QStringLiteral("unix:path=") + m_socket;
+}
+
+QString ServiceRig::workDir() const
+{
+    return m_dir.path();
+}
+
+qint64 ServiceRig::servicePid() const
+{
+    return m_servicePid;
+}
+
+QProcessEnvironment ServiceRig::clientEnvironment() const
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), busAddress());
+    return env;
+}
+
+QDBusConnection ServiceRig::connection() const
+{
+    return QDBusConnection(m_connectionName);
+}
+
+bool ServiceRig::start(const QProcessEnvironment &extraEnv)
+{
+    return startBus() && startPolkit() && startService(extraEnv);
+}
+
+bool ServiceRig::startBus()
+{
+    QString config = readFile(QStringLiteral(MORVIK_RIG_BUS_TEMPLATE));
+    config.replace(QStringLiteral("@SOCKET@"), m_socket);
+    config.replace(QStringLiteral("@PROJECT_POLICY@"), QStringLiteral(MORVIK_RIG_PROJECT_POLICY));
+    const QString configPath = m_dir.path() + QStringLiteral("/bus.conf");
+    if (config.isEmpty() || !writeFile(configPath, config.toUtf8()))
+        return false;
+
+    m_bus.reset(new QProcess);
+    m_bus->setProcessChannelMode(QProcess::MergedChannels);
+    m_bus->setStandardOutputFile(m_dir.path() + QStringLiteral("/bus.log"));
+    m_bus->start(QStringLiteral("dbus-daemon"),
+                 {QStringLiteral("--config-file=") + configPath, QStringLiteral("--nofork"),
+                  QStringLiteral("--nopidfile")});
+    if (!m_bus->waitForStarted(5000))
+        return false;
+    QElapsedTimer timer;
+    timer.start();
+    while (!QFile::exists(m_socket)) {
+        if (timer.elapsed() > 10000 || m_bus->state() != QProcess::Running)
+            return false;
+        QThread::msleep(10);
+    }
+    return QDBusConnection::connectToBus(busAddress(), m_connectionName).isConnected();
+}
+
+bool ServiceRig::startPolkit()
+{
+    m_polkit.reset(new QProcess);
+    m_polkit->setProcessEnvironment(clientEnvironment());
+    m_polkit->setProcessChannelMode(QProcess::MergedChannels);
+    m_polkit->setStandardOutputFile(m_dir.path() + QStringLiteral("/polkitd.log"));
+    m_polkit->start(QStringLiteral(MORVIK_RIG_POLKITD), QStringList());
+    return m_polkit->waitForStarted(5000) && waitForName(QString::fromLatin1(kPolkitName), m_polkit.get(), 15000);
+}
+
+bool ServiceRig::startService(const QProcessEnvironment &extraEnv)
+{
+    QProcessEnvironment env = clientEnvironment();
+    for (const QString &key : extraEnv.keys())
+        env.insert(key, extraEnv.value(key));
+    m_service.reset(new QProcess);
+    m_service->setProcessEnvironment(env);
+    m_service->setProcessChannelMode(QProcess::MergedChannels);
+    m_service->setStandardOutputFile(m_dir.path() + QStringLiteral("/service.log"));
+    m_service->start(QStringLiteral(MORVIK_RIG_SERVICE_BINARY), QStringList());
+    if (!m_service->waitForStarted(5000))
+        return false;
+    m_servicePid = m_service->processId();
+    return waitForName(QString::fromLatin1(kServiceName), m_service.get(), 15000);
+}
+
+bool ServiceRig::waitForName(const QString &name, QProcess *owner, int timeoutMs)
+{
+    QDBusConnectionInterface *bus = connection().interface();
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < timeoutMs) {
+        if (bus && bus->isServiceRegistered(name))
+            return true;
+        if (owner->state() != QProcess::Running)
+            return false;
+        QThread::msleep(20);
+    }
+    return false;
+}
+
+void ServiceRig::stopProcess(std::unique_ptr<QProcess> &process)
+{
+    if (!process)
+        return;
+    if (process->state() != QProcess::NotRunning) {
+        process->terminate();
+        if (!process->waitForFinished(5000)) {
+            process->kill();
+            process->waitForFinished(5000);
+        }
+    }
+    process.reset();
+}
+
+void ServiceRig::stop()
+{
+    // The service goes first: it may be blocked in a simulated drive that the
+    // test process serves, and it needs the bus while it ends.
+    stopProcess(m_service);
+    stopProcess(m_polkit);
+    QDBusConnection::disconnectFromBus(m_connectionName);
+    stopProcess(m_bus);
+}
+
+QDBusMessage ServiceRig::call(const QString &method, const QVariantList &args, int timeoutMs)
+{
+    QDBusMessage message = QDBusMessage::createMethodCall(QString::fromLatin1(kServiceName), QStringLiteral("/"),
+                                                          QString::fromLatin1(kServiceName), method);
+    message.setArguments(args);
+    return connection().call(message, QDBus::Block, timeoutMs);
+}
+
+QString ServiceRig::gdbusCallAs(int uid, const QString &method, const QStringList &args, int *exitCode)
+{
+    QStringList command{QStringLiteral("--reuid=%1").arg(uid), QStringLiteral("--regid=%1").arg(uid),
+                        QStringLiteral("--clear-groups"), QStringLiteral("gdbus"), QStringLiteral("call"),
+                        QStringLiteral("--system"), QStringLiteral("--dest"), QString::fromLatin1(kServiceName),
+                        QStringLiteral("--object-path"), QStringLiteral("/"), QStringLiteral("--method"),
+                        QString::fromLatin1(kServiceName) + QLatin1Char('.') + method};
+    if (!args.isEmpty())
+        command << QStringLiteral("--") << args;
+    QProcess gdbus;
+    gdbus.setProcessEnvironment(clientEnvironment());
+    gdbus.start(QStringLiteral("setpriv"), command);
+    gdbus.waitForFinished(90000);
+    if (exitCode)
+        *exitCode = gdbus.exitStatus() == QProcess::NormalExit ? gdbus.exitCode() : -1;
+    return QString::fromUtf8(gdbus.readAllStandardOutput() + gdbus.readAllStandardError()).trimmed();
+}
+
+int ServiceRig::runSecondService(int timeoutMs)
+{
+    QProcess second;
+    second.setProcessEnvironment(clientEnvironment());
+    second.start(QStringLiteral(MORVIK_RIG_SERVICE_BINARY), QStringList());
+    if (!second.waitForFinished(timeoutMs)) {
+        second.kill();
+        second.waitForFinished();
+        return -1;
+    }
+    return second.exitStatus() == QProcess::NormalExit ? second.exitCode() : -1;
+}
+
+bool ServiceRig::logCaptured()
+{
+    const QString path = qEnvironmentVariable("MORVIK_TEST_SYSLOG");
+    return !path.isEmpty() && readFile(path).startsWith(QStringLiteral("# morvik-test-syslog: capturing"));
+}
+
+QStringList ServiceRig::serviceLog(bool raw) const
+{
+    QStringList messages;
+    if (m_servicePid <= 0)
+        return messages;
+    // "<pri>Mmm dd hh:mm:ss ident[pid]: message"
+    const QString marker = QStringLiteral("[%1]: ").arg(m_servicePid);
+    const QStringList lines = readFile(qEnvironmentVariable("MORVIK_TEST_SYSLOG")).split(QLatin1Char('\n'));
+    for (const QString &line : lines) {
+        const int at = line.indexOf(marker);
+        if (at >= 0)
+            messages << (raw ? line : line.mid(at + marker.size()));
+    }
+    return messages;
+}
+
+bool ServiceRig::waitForLog(const QString &text, int timeoutMs) const
+{
+    QElapsedTimer timer;
+    timer.start();
+    do {
+        for (const QString &message : serviceLog()) {
+            if (message.contains(text))
+                return true;
+        }
+        QThread::msleep(20);
+    } while (timer.elapsed() < timeoutMs);
+    return false;
+}
