@@ -1,0 +1,58 @@
+#include "identify.h"
+
+#include <string.h>
+
+namespace {
+
+const uint32_t kIdentifyTimeout = 10;
+
+bool range_fits(const IDENTIFY_PARAMETER* arg)
+{
+    return arg->data != nullptr && arg->offset <= IDENTIFY_SECTOR_SIZE
+        && arg->data_len <= IDENTIFY_SECTOR_SIZE - arg->offset;
+}
+
+/* Exchanges the bytes of each 16-bit word from offset on; an odd length is
+ * rounded up to a whole word while it stays inside the sector. */
+void swap_word_bytes(char* sector, uint32_t offset, uint32_t length)
+{
+    if (length % 2 != 0 && offset + length < IDENTIFY_SECTOR_SIZE)
+        ++length;
+    for (uint32_t i = offset; i + 1 < offset + length; i += 2) {
+        const char low = sector[i];
+        sector[i] = sector[i + 1];
+        sector[i + 1] = low;
+    }
+}
+
+} // namespace
+
+PROTOCOL_STATUS get_identify(IDENTIFY_PARAMETER* arg)
+{
+    PPROTOCOL_FUNC_S protocol = get_protocol_func(arg->ptl);
+    if (!protocol)
+        return 3;
+    if (!range_fits(arg))
+        return 2;
+    const int handle = open_disk_handle(arg->name, 1);
+    if (handle < 0)
+        return 4;
+
+    char sector[IDENTIFY_SECTOR_SIZE];
+    memset(sector, 0, sizeof(sector));
+    PROTOCOL_CMD_S cmd;
+    memset(&cmd, 0, sizeof(cmd));
+    cmd.handle = handle;
+    cmd.buffer = sector;
+    cmd.buffer_len = IDENTIFY_SECTOR_SIZE;
+    cmd.data_to = DATA_FROM_DEV;
+    cmd.timeout = kIdentifyTimeout;
+    const PROTOCOL_STATUS status = protocol->identify(&cmd);
+    if (status == 0) {
+        if (arg->reversal)
+            swap_word_bytes(sector, arg->offset, arg->data_len);
+        memcpy(arg->data, sector + arg->offset, arg->data_len);
+    }
+    close_disk_handle(handle);
+    return status;
+}

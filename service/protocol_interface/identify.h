@@ -1,0 +1,25 @@
+/*
+ * Reading a drive's ATA IDENTIFY DEVICE sector.
+ */
+#ifndef PROTOCOL_IDENTIFY_H
+#define PROTOCOL_IDENTIFY_H
+
+#include "protocol_interface.h"
+
+#define IDENTIFY_SECTOR_SIZE 512
+
+typedef struct _read_identify_arg {
+    SELECT_PROTOCOL_TYPE ptl;
+    const char* name;    /* device path */
+    char* data;          /* caller's output buffer, at least data_len bytes */
+    uint32_t data_len;   /* bytes to deliver */
+    uint32_t offset;     /* first byte of the sector to deliver */
+    uint32_t reversal;   /* non-zero: exchange the bytes of every word delivered */
+} IDENTIFY_PARAMETER;
+
+/* 3 without a protocol for arg->ptl, 4 when the device cannot be opened,
+ * 2 when the requested range does not lie inside the 512-byte sector,
+ * otherwise the identify operation's status. Nothing is copied on failure. */
+PROTOCOL_STATUS get_identify(IDENTIFY_PARAMETER* arg);
+
+#endif

@@ -1,0 +1,48 @@
+/*
+ * Linux transport of the protocol layer: command blocks go to the kernel
+ * through the SG_IO request on the device's descriptor.
+ */
+#ifndef PROTOCOL_LINUX_COMMON_H
+#define PROTOCOL_LINUX_COMMON_H
+
+#include "protocol_interface.h"
+
+#include <scsi/sg.h>
+
+#define SG_SENSE_LEN 64
+
+/* Fills an SG_IO request; zeroes it and the SG_SENSE_LEN sense bytes. */
+void init_sg(sg_io_hdr_t* v_io, unsigned char* v_cdb, unsigned int v_cdb_len, int v_data_to,
+             char* v_buffer, unsigned int v_buffer_len, unsigned int v_timeout, char* v_sense);
+
+/* Status of a completed SG_IO request: the first non-zero of status (20),
+ * masked_status (21), msg_status (22), host_status (23), driver_status (24),
+ * then the sense category (44); 0 when all are clean. */
+PROTOCOL_STATUS check_sg_status(sg_io_hdr_t* v_io);
+
+/* Sends one command block. A handle of -1 gives 4; a failing SG_IO request
+ * gives (errno << 8) | 11; otherwise check_sg_status. v_timeout in seconds. */
+PROTOCOL_STATUS sg_scsi_cdb(int v_handle, unsigned char* v_cdb, unsigned int v_cdb_len, int v_data_to,
+                            char* v_buffer, unsigned int v_buffer_len, unsigned int v_timeout, char* v_sense);
+
+/* Sends a command block on the record's handle with its buffer, timeout
+ * and sense area (ext) in direction v_data_to. */
+PROTOCOL_STATUS sg_send_record_cdb(const PPROTOCOL_CMD_S v_cmd, unsigned char* v_cdb, unsigned int v_cdb_len,
+                                   int v_data_to);
+
+/* 0 for a zero transport result, else (errno << 8) | v_number. */
+PROTOCOL_STATUS errno_status(PROTOCOL_STATUS v_result, int v_number);
+
+/* ATA IDENTIFY DEVICE through ATA PASS-THROUGH(16) with v_count in the
+ * count byte, direction from device. A buffer below 512 bytes gives 2, a
+ * handle of 0 gives 4, a failed transport (errno << 8) | 6. */
+PROTOCOL_STATUS sg_ata_identify(const PPROTOCOL_CMD_S v_cmd, unsigned char v_count);
+
+/* The protocols that the Linux sources provide. */
+void register_scsi(void);      /* SELECT_SCSI_TYPE */
+void register_scsi_ata(void);  /* SELECT_SCSI_ATA_TYPE */
+
+/* Operation answering 3 for what a protocol does not support. */
+int protocol_not_supported(const PPROTOCOL_CMD_S v_cmd);
+
+#endif

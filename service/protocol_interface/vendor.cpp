@@ -1,0 +1,83 @@
+#include "vendor.h"
+
+#include <string.h>
+
+const uint32_t G_VL_VENDOR_CMD[5] = {0x6A1D, 0x4C37, 0x2D93, 0x7B05, 0x7B05};
+
+namespace {
+
+const uint32_t kSectorSize = 512;
+const uint32_t kMaxSectors = 0xFFFFFFFFu / kSectorSize;
+
+PROTOCOL_STATUS transfer(PPROTOCOL_FUNC_S protocol, int handle, uint32_t lba, bool read, char* buffer,
+                         uint32_t sectors, uint32_t timeout)
+{
+    if (sectors > kMaxSectors || (sectors > 0 && buffer == nullptr))
+        return 2;
+    PROTOCOL_CMD_S cmd;
+    memset(&cmd, 0, sizeof(cmd));
+    cmd.handle = handle;
+    cmd.u.rw.lba = lba;
+    cmd.u.rw.sectors = sectors;
+    cmd.buffer = buffer;
+    cmd.buffer_len = sectors * kSectorSize;
+    cmd.timeout = timeout;
+    cmd.data_to = read ? DATA_FROM_DEV : DATA_TO_DEV;
+    return read ? protocol->read(&cmd) : protocol->write(&cmd);
+}
+
+} // namespace
+
+PROTOCOL_STATUS vl_vendor(int v_handle, VL_VENDOR_CMD* v_vl_vendor_cmd)
+{
+    const VL_VENDOR_CMD& vc = *v_vl_vendor_cmd;
+    PPROTOCOL_FUNC_S protocol = get_protocol_func(vc.ptl);
+    if (!protocol)
+        return 3;
+    const uint32_t timeout = vc.args_timeout > vc.data_timeout ? vc.args_timeout : vc.data_timeout;
+
+    char scratch[kSectorSize];
+    for (int knock = 0; knock < 3; ++knock) {
+        memset(scratch, 0, sizeof(scratch));
+        if (transfer(protocol, v_handle, G_VL_VENDOR_CMD[knock], true, scratch, 1, timeout) != 0)
+            return 49;
+    }
+    if (transfer(protocol, v_handle, G_VL_VENDOR_CMD[3], false, vc.args, vc.args_sectors, timeout) != 0)
+        return 50;
+    if (vc.rw)
+        return transfer(protocol, v_handle, G_VL_VENDOR_CMD[4], true, vc.data, vc.data_sectors, timeout) != 0 ? 51 : 0;
+    return transfer(protocol, v_handle, G_VL_VENDOR_CMD[4], false, vc.data, vc.data_sectors, timeout) != 0 ? 52 : 0;
+}
+
+PROTOCOL_STATUS vl_vendor_one_cmd(VL_VENDOR_ONE_CMD* v_vl_vendor_one_cmd)
+{
+    VL_VENDOR_ONE_CMD& rec = *v_vl_vendor_one_cmd;
+    rec.ptl = SELECT_SCSI_ATA_TYPE;
+    PPROTOCOL_FUNC_S protocol = get_protocol_func(rec.ptl);
+    if (!protocol)
+        return 3;
+    PROTOCOL_CMD_S cmd;
+    memset(&cmd, 0, sizeof(cmd));
+    cmd.handle = rec.disk_handle;
+    cmd.timeout = rec.timeout;
+    cmd.buffer = reinterpret_cast<char*>(rec.buffer);
+    cmd.buffer_len = rec.buffer_len;
+    cmd.u.send_cmd.type = SEND_CMD_PROTOCOL;
+    SCSI_ATA_PROTOCOL_S& ata = cmd.u.send_cmd.sc.scsi_ata;
+    ata.lba = rec.lba;
+    ata.sectors = rec.buffer_len / kSectorSize;
+    ata.bit = ATA_COMMAND_48_BIT;
+    ata.features = 0;
+    ata.device = 0;
+    ata.t_length = T_LENGTH_NO_DATA;
+    if (rec.rw) {
+        ata.ata_command = 0x2F; /* READ LOG EXT */
+        ata.protocol = PIO_DATA_IN;
+        cmd.data_to = DATA_FROM_DEV;
+    } else {
+        ata.ata_command = 0x3F; /* WRITE LOG EXT */
+        ata.protocol = PIO_DATA_OUT;
+        cmd.data_to = DATA_TO_DEV;
+    }
+    return protocol->send_cmd(&cmd);
+}
