@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "protocol_interface.h"
+
 // The service object exported at "/" on the system bus. Every public slot is
 // a bus method; each runs in the main thread and answers synchronously.
 class dbus : public QObject, protected QDBusContext
@@ -50,6 +52,9 @@ private slots:
 private:
     // True when the D-Bus caller of the current method may perform the action.
     bool callerAuthorized(const char *actionId);
+    QByteArray readSmartPage(const char *method, unsigned feature, const QString &devname, int protocltype);
+    int eraseWithOpenHandle(PPROTOCOL_FUNC_S protocol, int handle, const QString &devname, const QString &pwd,
+                            int protocltype);
 };
 
 #endif

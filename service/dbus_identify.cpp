@@ -1,0 +1,103 @@
+// Identity and health data: the IDENTIFY DEVICE sector and the SMART
+// attribute and threshold sectors, returned unchanged.
+#include "dbus.h"
+
+#include "authorization.h"
+#include "identify.h"
+#include "protocol_lookup.h"
+#include "servicelog.h"
+#include "smart_list.h"
+
+#include <QDebug>
+
+#include <cstring>
+
+namespace {
+
+void debugIdentify(const QByteArray &sector)
+{
+    if (sector.size() < IDENTIFY_SECTOR_SIZE) {
+        qDebug("identify size[%d] error.", sector.size());
+        return;
+    }
+    const auto byte = [&sector](int i) { return static_cast<unsigned char>(sector.at(i)); };
+    qDebug("identify:%02X %02X .... %02X %02X", byte(0), byte(1), byte(510), byte(511));
+}
+
+} // namespace
+
+QByteArray dbus::getIdentify(QString devname, int protocoltype)
+{
+    if (!callerAuthorized(MORVIK_ACTION_READ)) {
+        service_log(LOG_WARNING, "getidentify AUTHOR_FAILED '%d'", 6);
+        return QByteArray();
+    }
+    const QByteArray name = devname.toUtf8();
+    QByteArray sector(IDENTIFY_SECTOR_SIZE, '\0');
+    int status = 3;
+    if (lookup_protocol(protocoltype)) {
+        IDENTIFY_PARAMETER arg;
+        memset(&arg, 0, sizeof(arg));
+        arg.ptl = static_cast<SELECT_PROTOCOL_TYPE>(protocoltype);
+        arg.name = name.constData();
+        arg.data = sector.data();
+        arg.data_len = IDENTIFY_SECTOR_SIZE;
+        status = get_identify(&arg);
+    }
+    service_log(LOG_WARNING, "getidentify info devname '%s', ptltype '%d', return '%d'", name.constData(),
+                protocoltype, status);
+    if (status != 0) {
+        service_log(LOG_WARNING, "getidentify info failed");
+        return QByteArray();
+    }
+    debugIdentify(sector);
+    return sector;
+}
+
+// SMART ENABLE OPERATIONS, then the sector of the given feature; every step
+// is logged under the method's name.
+QByteArray dbus::readSmartPage(const char *method, unsigned feature, const QString &devname, int protocltype)
+{
+    const QByteArray name = devname.toUtf8();
+    service_log(LOG_WARNING, "%s devname '%s', ptltype '%d'", method, name.constData(), protocltype);
+    if (!callerAuthorized(MORVIK_ACTION_READ)) {
+        service_log(LOG_WARNING, "%s AUTHOR_FAILED '%d'", method, 0);
+        return QByteArray();
+    }
+    PPROTOCOL_FUNC_S protocol = lookup_protocol(protocltype);
+    if (!protocol) {
+        service_log(LOG_WARNING, "%s get protocool func failed", method);
+        return QByteArray();
+    }
+    const int handle = open_disk_handle(name.constData(), 1);
+    if (handle < 0) {
+        service_log(LOG_WARNING, "%s open disk handle failed", method);
+        return QByteArray();
+    }
+    QByteArray sector;
+    int status = smart_enable_operations(protocol, handle);
+    service_log(LOG_WARNING, "%s feature 0XD8 return '%d'", method, status);
+    if (status != 0) {
+        service_log(LOG_WARNING, "%s feature 0XD8 failed", method);
+    } else {
+        sector.fill('\0', SMART_SECTOR_SIZE);
+        status = smart_read_sector(protocol, handle, static_cast<uint16_t>(feature), sector.data());
+        service_log(LOG_WARNING, "%s feature 0X%02X return '%d'", method, feature, status);
+        if (status != 0) {
+            service_log(LOG_WARNING, "%s feature 0X%02X failed", method, feature);
+            sector.clear();
+        }
+    }
+    close_disk_handle(handle);
+    return sector;
+}
+
+QByteArray dbus::getSamrtd0(QString devname, int protocltype)
+{
+    return readSmartPage("getSamrtd0", SMART_READ_DATA, devname, protocltype);
+}
+
+QByteArray dbus::getSamrtd1(QString devname, int protocltype)
+{
+    return readSmartPage("getSamrtd1", SMART_READ_THRESHOLDS, devname, protocltype);
+}

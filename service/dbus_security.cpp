@@ -1,0 +1,117 @@
+// ATA security: set the user password, and secure erase with it. Passwords
+// never reach the system log; the lines show a mask in their place.
+#include "dbus.h"
+
+#include "ata_security.h"
+#include "authorization.h"
+#include "identify.h"
+#include "protocol_lookup.h"
+#include "servicelog.h"
+
+#include <cstring>
+
+namespace {
+
+const char kMask[] = "***";
+const uint32_t kCommandTimeout = 10;
+const uint32_t kEraseTimeout = 60;
+
+// Reads IDENTIFY again after an erase; 0 and the sector on success.
+int identifyAfterErase(const QString &devname, int protocltype, QByteArray *sector)
+{
+    const QByteArray name = devname.toUtf8();
+    sector->fill('\0', IDENTIFY_SECTOR_SIZE);
+    IDENTIFY_PARAMETER arg;
+    memset(&arg, 0, sizeof(arg));
+    arg.ptl = static_cast<SELECT_PROTOCOL_TYPE>(protocltype);
+    arg.name = name.constData();
+    arg.data = sector->data();
+    arg.data_len = IDENTIFY_SECTOR_SIZE;
+    const int status = get_identify(&arg);
+    service_log(LOG_WARNING, "getidentify info devname '%s', ptltype '%d', return '%d'", name.constData(),
+                protocltype, status);
+    if (status != 0)
+        service_log(LOG_WARNING, "getidentify info failed");
+    return status;
+}
+
+} // namespace
+
+int dbus::setPassword(QString devname, QString pwd, int protocltype)
+{
+    const QByteArray name = devname.toUtf8();
+    service_log(LOG_WARNING, "setPassword devname '%s', pwd '%s', ptltype '%d'", name.constData(), kMask, protocltype);
+    if (!callerAuthorized(MORVIK_ACTION_MODIFY)) {
+        service_log(LOG_WARNING, "setPassword AUTHOR_FAILED '%d'", 0);
+        return 6;
+    }
+    PPROTOCOL_FUNC_S protocol = lookup_protocol(protocltype);
+    if (!protocol) {
+        service_log(LOG_WARNING, "setPassword get protocool func failed");
+        return 5;
+    }
+    QByteArray block = ata_security_block(pwd.toUtf8());
+    if (block.isEmpty()) {
+        service_log(LOG_WARNING, "setPassword pwd too long '%d' bytes", static_cast<int>(pwd.toUtf8().size()));
+        return 5;
+    }
+    const int handle = open_disk_handle(name.constData(), 1);
+    if (handle < 0) {
+        service_log(LOG_WARNING, "setPassword open disk handle failed");
+        return 2;
+    }
+    const int status = ata_security_command(protocol, handle, ATA_SECURITY_SET_PASSWORD, &block, 0, kCommandTimeout);
+    service_log(LOG_WARNING, "setPassword send cmd return '%d'", status);
+    close_disk_handle(handle);
+    return status != 0 ? 5 : 0;
+}
+
+int dbus::securityErase(QString devname, QString pwd, int protocltype)
+{
+    service_log(LOG_WARNING, "securityErase devname '%s', pwd '%s', ptltype '%d'", devname.toUtf8().constData(),
+                kMask, protocltype);
+    if (!callerAuthorized(MORVIK_ACTION_MODIFY)) {
+        service_log(LOG_WARNING, "securityErase AUTHOR_FAILED '%d'", 0);
+        return 6;
+    }
+    PPROTOCOL_FUNC_S protocol = lookup_protocol(protocltype);
+    if (!protocol) {
+        service_log(LOG_WARNING, "securityErase get protocool func failed");
+        return 7;
+    }
+    const int handle = open_disk_handle(devname.toLocal8Bit().constData(), 1);
+    if (handle < 0) {
+        service_log(LOG_WARNING, "securityErase open disk failed");
+        return 2;
+    }
+    const int result = eraseWithOpenHandle(protocol, handle, devname, pwd, protocltype);
+    close_disk_handle(handle);
+    return result;
+}
+
+// ERASE PREPARE, the password check, ERASE UNIT and the identify check.
+int dbus::eraseWithOpenHandle(PPROTOCOL_FUNC_S protocol, int handle, const QString &devname, const QString &pwd,
+                              int protocltype)
+{
+    int status = ata_security_command(protocol, handle, ATA_SECURITY_ERASE_PREPARE, nullptr, 0, kCommandTimeout);
+    service_log(LOG_WARNING, "securityErase prepare cmd return '%d'", status);
+    if (status != 0) {
+        service_log(LOG_WARNING, "securityErase prepare cmd failed");
+        return 7;
+    }
+    QByteArray block = ata_security_block(pwd.toUtf8());
+    if (pwd.isEmpty() || block.isEmpty()) {
+        service_log(LOG_WARNING, "securityErase pwd invalid '%s'", kMask);
+        return 9;
+    }
+    status = ata_security_command(protocol, handle, ATA_SECURITY_ERASE_UNIT, &block, 1, kEraseTimeout);
+    service_log(LOG_WARNING, "securityErase cmd return '%d'", status);
+    if (status != 0) {
+        service_log(LOG_WARNING, "securityErase cmd failed");
+        return 8;
+    }
+    QByteArray identify;
+    if (identifyAfterErase(devname, protocltype, &identify) != 0)
+        return 3;
+    return ata_security_enabled(identify) ? 10 : 0;
+}
