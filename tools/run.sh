@@ -52,7 +52,8 @@ fi
 "$service" & pids+=($!)
 sleep 1
 echo
-echo "morvik-service runs on the system bus${DBUS_SYSTEM_BUS_ADDRESS:+ at $DBUS_SYSTEM_BUS_ADDRESS}. Try:"
+echo "morvik-service runs on the system bus${DBUS_SYSTEM_BUS_ADDRESS:+ at $DBUS_SYSTEM_BUS_ADDRESS}"
+echo "Try:"
 echo "  ${DBUS_SYSTEM_BUS_ADDRESS:+DBUS_SYSTEM_BUS_ADDRESS=$DBUS_SYSTEM_BUS_ADDRESS }gdbus call --system --dest com.velta.morvik.dbus --object-path / --method com.velta.morvik.dbus.getDiskinout"
 echo "Press Ctrl-C to stop."
 wait "${pids[-1]}"
