@@ -3,6 +3,7 @@
 #include "servicerig.h"
 
 #include <QFile>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QtTest>
 
@@ -100,9 +101,38 @@ private slots:
         QCOMPARE(m_rig.gdbusCallAs(kNobody, QStringLiteral("getSysdiskname"), QStringList()).left(1), QStringLiteral("("));
     }
 
-    // polkit must be asked about the caller: a user granted only the read
-    // action passes the read check and is still refused the modify action.
-    void subjectIsTheCaller()
+    // polkitd itself reads the two actions with their defaults.
+    void actionsAsPolkitReadsThem_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("active");
+        QTest::newRow("modify") << "com.velta.morvik" << "auth_admin_keep";
+        QTest::newRow("read") << "com.velta.morvik.read" << "yes";
+    }
+
+    void actionsAsPolkitReadsThem()
+    {
+        QFETCH(QString, action);
+        QFETCH(QString, active);
+        QProcess pkaction;
+        pkaction.setProcessEnvironment(m_rig.clientEnvironment());
+        pkaction.start(QStringLiteral("pkaction"), {QStringLiteral("--verbose"), QStringLiteral("--action-id"), action});
+        QVERIFY(pkaction.waitForFinished(20000));
+        const QString text = QString::fromUtf8(pkaction.readAllStandardOutput());
+        QCOMPARE(pkaction.exitCode(), 0);
+        const auto field = [&text](const QString &name) {
+            const QRegularExpression re(QStringLiteral("%1:\\s*(\\S+)").arg(name));
+            return re.match(text).captured(1);
+        };
+        QCOMPARE(field(QStringLiteral("implicit any")), QStringLiteral("no"));
+        QCOMPARE(field(QStringLiteral("implicit inactive")), QStringLiteral("no"));
+        QCOMPARE(field(QStringLiteral("implicit active")), active);
+    }
+
+    // polkit must be asked about the caller, under the action of each method:
+    // a user granted only the read action passes every reading method's check
+    // and is still refused every method that changes a disk or runs work.
+    void subjectIsTheCallerAndActionsAreSplit()
     {
         QFile rule(QString::fromLatin1(kGrantRule));
         QVERIFY(rule.open(QIODevice::WriteOnly));
@@ -115,23 +145,46 @@ private slots:
 
         ServiceRig rig;
         const bool started = rig.start();
-        const QStringList args{QStringLiteral("/nonexistent/disk"), QStringLiteral("0")};
-        const QString granted = rig.gdbusCallAs(kDaemonUid, QStringLiteral("getFd"), args);
-        const QString modify = rig.gdbusCallAs(kDaemonUid, QStringLiteral("fsTrim"), QStringList());
-        const QString refused = rig.gdbusCallAs(kNobody, QStringLiteral("getFd"), args);
+        const QStringList dev{QStringLiteral("/nonexistent/disk"), QStringLiteral("0")};
+        const QStringList one{QStringLiteral("/nonexistent/disk")};
+        const QStringList devPwd{QStringLiteral("/nonexistent/disk"), QStringLiteral("pw"), QStringLiteral("0")};
+        struct Call { const char *method; QStringList args; };
+        const QList<Call> reads{{"getIdentify", dev}, {"getFd", dev}, {"getSamrtd0", dev}, {"getSamrtd1", dev},
+                                {"getDisklist", {}}, {"getDiskinfo", one}, {"getSysteminfo", one}};
+        const QList<Call> modifies{{"fsTrim", {}}, {"setPassword", devPwd}, {"securityErase", devPwd},
+                                   {"updateFW", {QStringLiteral("/nonexistent/disk"), QStringLiteral("/tmp/fw.bin"), QStringLiteral("0")}},
+                                   {"diskScan", {QStringLiteral("/nonexistent/disk"), QStringLiteral("true"), QStringLiteral("1")}},
+                                   {"diskScanStop", {}}};
+        QStringList modifyAnswers;
+        for (const Call &call : reads)
+            rig.gdbusCallAs(kDaemonUid, QString::fromLatin1(call.method), call.args);
+        for (const Call &call : modifies)
+            modifyAnswers << rig.gdbusCallAs(kDaemonUid, QString::fromLatin1(call.method), call.args);
+        const QString refused = rig.gdbusCallAs(kNobody, QStringLiteral("getFd"), dev);
         QFile::remove(QString::fromLatin1(kGrantRule));
         QVERIFY(started);
 
-        QCOMPARE(granted, QStringLiteral("(@ay [],)"));
-        QCOMPARE(modify, QStringLiteral("(6,)"));
+        for (const QString &answer : modifyAnswers)
+            QCOMPARE(answer, QStringLiteral("(6,)"));
+        QCOMPARE(modifyAnswers.size(), modifies.size());
         QCOMPARE(refused, QStringLiteral("(@ay [],)"));
         if (!ServiceRig::logCaptured())
             QSKIP("another system logger owns /dev/log; log lines are not captured here");
-        QVERIFY(rig.waitForLog(QStringLiteral("fsTrim AUTHOR_FAILED '0'")));
+        QVERIFY(rig.waitForLog(QStringLiteral("getFD AUTHOR_FAILED '0'")));
         const QStringList log = rig.serviceLog();
-        // One getFd passed the check and failed at the device, the other was refused.
-        QCOMPARE(countExact(log, QStringLiteral("getFd info open disk handle failed")), 1);
+        // Only nobody's getFd was refused among the reads.
+        const QStringList readRefusals{QStringLiteral("getidentify AUTHOR_FAILED '6'"), QStringLiteral("getSamrtd0 AUTHOR_FAILED '0'"),
+                                       QStringLiteral("getSamrtd1 AUTHOR_FAILED '0'"), QStringLiteral("getDisklist AUTHOR_FAILED "),
+                                       QStringLiteral("getDiskinfo AUTHOR_FAILED"), QStringLiteral("getSysteminfo AUTHOR_FAILED")};
+        for (const QString &line : readRefusals)
+            QVERIFY2(!log.contains(line), qPrintable(line));
         QCOMPARE(countExact(log, QStringLiteral("getFD AUTHOR_FAILED '0'")), 1);
+        QCOMPARE(countExact(log, QStringLiteral("getFd info open disk handle failed")), 1);
+        const QStringList modifyRefusals{QStringLiteral("fsTrim AUTHOR_FAILED '0'"), QStringLiteral("setPassword AUTHOR_FAILED '0'"),
+                                         QStringLiteral("securityErase AUTHOR_FAILED '0'"), QStringLiteral("updateFW AUTHOR_FAILED")};
+        for (const QString &line : modifyRefusals)
+            QCOMPARE(countExact(log, line), 1);
+        QCOMPARE(countExact(log, QStringLiteral("diskScan AUTHOR_FAILED")), 2);
     }
 };
 

@@ -138,6 +138,36 @@ private slots:
         QVERIFY(m_rig.serviceLog().contains(
             QStringLiteral("getFd info devname '%1', ptltype '%2'").arg(device).arg(protocol)));
     }
+
+    // Protocol types without an implementation never reach a device.
+    void securityMethodsRefuseUnregisteredProtocols_data()
+    {
+        QTest::addColumn<QString>("method");
+        QTest::addColumn<int>("protocol");
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<QString>("logLine");
+        for (int type : {2, 3, 9, -1}) {
+            QTest::addRow("setPassword %d", type) << "setPassword" << type << 5 << "setPassword get protocool func failed";
+            QTest::addRow("securityErase %d", type) << "securityErase" << type << 7 << "securityErase get protocool func failed";
+        }
+        // The SCSI protocol refuses ATA protocol-form commands with 25.
+        QTest::newRow("setPassword SCSI") << "setPassword" << 1 << 5 << "setPassword send cmd return '25'";
+        QTest::newRow("securityErase SCSI") << "securityErase" << 1 << 7 << "securityErase prepare cmd return '25'";
+    }
+
+    void securityMethodsRefuseUnregisteredProtocols()
+    {
+        QFETCH(QString, method);
+        QFETCH(int, protocol);
+        QFETCH(int, answer);
+        QFETCH(QString, logLine);
+        const int before = m_rig.serviceLog().count(logLine);
+        const QDBusMessage reply = m_rig.call(method, {m_loop.path(), QStringLiteral("pw"), protocol});
+        QCOMPARE(reply.arguments().value(0).toInt(), answer);
+        if (!ServiceRig::logCaptured())
+            QSKIP("another system logger owns /dev/log; log lines are not captured here");
+        QTRY_COMPARE_WITH_TIMEOUT(m_rig.serviceLog().count(logLine), before + 1, 5000);
+    }
 };
 
 QTEST_GUILESS_MAIN(ServiceTest)
