@@ -1,18 +1,21 @@
-// Firmware download. Not built yet: answers its failure value after the
-// caller check.
+// Firmware download: a raw ".bin" file or a structured ".sfb" image is sent
+// to the drive with DOWNLOAD MICROCODE.
 #include "dbus.h"
 
+#include "UpdateFW.h"
 #include "authorization.h"
 #include "servicelog.h"
 
 int dbus::updateFW(QString devname, QString fwpath, int protocltype)
 {
-    Q_UNUSED(devname);
-    Q_UNUSED(fwpath);
-    Q_UNUSED(protocltype);
+    UpdateFW update;
+    const std::string device = devname.toUtf8().toStdString();
+    update.setDevName(device);
+    update.setFwPath(fwpath.toUtf8().toStdString());
+    update.setptltype(protocltype);
     if (!callerAuthorized(MORVIK_ACTION_MODIFY)) {
         service_log(LOG_WARNING, "updateFW AUTHOR_FAILED");
         return 6;
     }
-    return 14;
+    return update.Upgrade(device) == 0 ? 0 : 14;
 }

@@ -1,0 +1,101 @@
+#include "UpdateFW.h"
+
+#include "CmdUpdateApi.h"
+#include "FirmWareManager.h"
+
+#include <cstdio>
+#include <vector>
+
+const std::string gBinSuffix = ".bin";
+const std::string gSfbinSuffix = ".sfb";
+
+namespace {
+
+const size_t kBinPiece = 65536;
+const unsigned long long kBinPieceBlocks = kBinPiece / 512;
+
+bool hasSuffix(const std::string& path, const std::string& suffix)
+{
+    return path.size() >= suffix.size() && path.compare(path.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+} // namespace
+
+void UpdateFW::setDevName(const std::string& devName)
+{
+    m_devName = devName;
+}
+
+void UpdateFW::setFwPath(const std::string& fwPath)
+{
+    m_fwPath = fwPath;
+}
+
+void UpdateFW::setptltype(int protocolType)
+{
+    m_protocolType = protocolType;
+}
+
+int UpdateFW::Upgrade(const std::string& devName)
+{
+    if (hasSuffix(m_fwPath, gBinSuffix))
+        return DownloadR410Bin(m_fwPath.c_str(), m_protocolType);
+    if (hasSuffix(m_fwPath, gSfbinSuffix))
+        return DownloadImage(devName);
+    return -1;
+}
+
+// Sends the download section of a structured image, one segment's payload per
+// piece. An image that did not load, or whose segments do not fit the buffer
+// sized by segment 1, is refused before anything reaches the drive.
+int UpdateFW::DownloadImage(const std::string& devName)
+{
+    CmdUpdateApi api(devName);
+    FirmWareManager* manager = FirmWareManager::Instance();
+    if (manager->load_FW(m_fwPath) != 0)
+        return -1;
+    unsigned int length = 0;
+    if (manager->segment_length(SECTION_DOWNLOAD, 1, length) != 0)
+        return -1;
+    if (manager->check_download_segments(length) != 0)
+        return -1;
+    const uint32_t count = manager->get_segment_count(SECTION_DOWNLOAD);
+    if (count == 0)
+        return -1;
+    std::vector<char> buffer(length);
+    for (uint32_t i = 0; i < count; ++i) {
+        std::fill(buffer.begin(), buffer.end(), 0);
+        if (manager->get_segment(SECTION_DOWNLOAD, i, buffer.data(), length) != 0)
+            return -1;
+        if (api.DownloadUnencrypt(buffer.data(), static_cast<int>(length)) != 0)
+            return -1;
+    }
+    return 0;
+}
+
+int UpdateFW::DownloadR410Bin(const char* fwPath, int protocolType)
+{
+    CmdUpdateApi api(m_devName);
+    if (fwPath == nullptr || fwPath[0] == '\0')
+        return -1;
+    FILE* file = fopen(fwPath, "rb");
+    if (!file)
+        return -2;
+    std::vector<char> buffer(kBinPiece);
+    unsigned long long blockOffset = 0;
+    int result = 0;
+    while (result == 0) {
+        std::fill(buffer.begin(), buffer.end(), 0);
+        const size_t n = fread(buffer.data(), 1, buffer.size(), file);
+        if (n == 0) {
+            result = ferror(file) ? -2 : 0;
+            break;
+        }
+        if (api.SendCmd(buffer.data(), static_cast<unsigned int>(n), blockOffset, static_cast<unsigned int>(n / 512),
+                        protocolType) != 0)
+            result = -3;
+        blockOffset += kBinPieceBlocks;
+    }
+    fclose(file);
+    return result;
+}
