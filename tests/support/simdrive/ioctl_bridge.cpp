@@ -1,0 +1,192 @@
+#include "ioctl_bridge.h"
+
+#include <umockdev.h>
+
+#include <linux/fs.h>
+#include <scsi/sg.h>
+
+#include <cerrno>
+#include <cstddef>
+#include <cstring>
+
+namespace simdrive {
+
+namespace {
+
+// The resolved pieces of one SG_IO request, kept until it is completed.
+struct PendingSgIo {
+    UMockdevIoctlClient* client = nullptr;
+    UMockdevIoctlData* header = nullptr;
+    UMockdevIoctlData* cdb = nullptr;
+    UMockdevIoctlData* data = nullptr;
+    UMockdevIoctlData* sense = nullptr;
+
+    ~PendingSgIo()
+    {
+        for (UMockdevIoctlData* d : {header, cdb, data, sense}) {
+            if (d != nullptr)
+                g_object_unref(d);
+        }
+        if (client != nullptr)
+            g_object_unref(client);
+    }
+};
+
+UMockdevIoctlData* resolvePointer(UMockdevIoctlData* parent, size_t offset, size_t length)
+{
+    return umockdev_ioctl_data_resolve(parent, offset, length, nullptr);
+}
+
+SgDirection directionOf(int sgDirection)
+{
+    switch (sgDirection) {
+    case SG_DXFER_TO_DEV:
+        return SgDirection::ToDevice;
+    case SG_DXFER_FROM_DEV:
+        return SgDirection::FromDevice;
+    case SG_DXFER_TO_FROM_DEV:
+        return SgDirection::ToFromDevice;
+    default:
+        return SgDirection::None;
+    }
+}
+
+// Resolves the command block, data and sense buffers the header points to;
+// returns the errno SG_IO fails with, or 0.
+int resolveRequest(PendingSgIo* p, SgRequest* request)
+{
+    const sg_io_hdr_t* h = reinterpret_cast<const sg_io_hdr_t*>(p->header->data);
+    if (h->interface_id != 'S' || h->iovec_count != 0 || h->cmd_len < 6 || h->cmd_len > 32)
+        return EINVAL;
+    p->cdb = resolvePointer(p->header, offsetof(sg_io_hdr_t, cmdp), h->cmd_len);
+    if (p->cdb == nullptr)
+        return EFAULT;
+    request->direction = directionOf(h->dxfer_direction);
+    if (request->direction != SgDirection::None && h->dxfer_len > 0) {
+        p->data = resolvePointer(p->header, offsetof(sg_io_hdr_t, dxferp), h->dxfer_len);
+        if (p->data == nullptr)
+            return EFAULT;
+        request->data = p->data->data;
+        request->dataLength = h->dxfer_len;
+    }
+    if (h->mx_sb_len > 0 && h->sbp != nullptr) {
+        p->sense = resolvePointer(p->header, offsetof(sg_io_hdr_t, sbp), h->mx_sb_len);
+        if (p->sense == nullptr)
+            return EFAULT;
+    }
+    request->cdb = p->cdb->data;
+    request->cdbLength = h->cmd_len;
+    request->timeoutMs = h->timeout;
+    return 0;
+}
+
+void fillHeader(PendingSgIo* p, const SgReply& reply)
+{
+    sg_io_hdr_t* h = reinterpret_cast<sg_io_hdr_t*>(p->header->data);
+    h->status = reply.status;
+    h->masked_status = reply.maskedStatus;
+    h->msg_status = reply.msgStatus;
+    h->host_status = reply.hostStatus;
+    h->driver_status = reply.driverStatus;
+    h->resid = reply.resid;
+    h->duration = reply.durationMs;
+    h->sb_len_wr = 0;
+    if (p->sense != nullptr && !reply.sense.empty()) {
+        const size_t n = std::min<size_t>(reply.sense.size(), h->mx_sb_len);
+        std::memcpy(p->sense->data, reply.sense.data(), n);
+        h->sb_len_wr = static_cast<unsigned char>(n);
+    }
+    h->info = (reply.status | reply.hostStatus | reply.driverStatus) != 0 ? SG_INFO_CHECK : SG_INFO_OK;
+}
+
+gboolean completeLater(gpointer pending)
+{
+    umockdev_ioctl_client_complete(static_cast<PendingSgIo*>(pending)->client, 0, 0);
+    return G_SOURCE_REMOVE;
+}
+
+void destroyPending(gpointer pending)
+{
+    delete static_cast<PendingSgIo*>(pending);
+}
+
+// A reply that must wait is completed from a timer on umockdev's worker
+// context, so that the worker keeps serving other drives meanwhile.
+void completeAfter(PendingSgIo* pending, uint32_t delayMs)
+{
+    GSource* source = g_timeout_source_new(delayMs);
+    g_source_set_callback(source, completeLater, pending, destroyPending);
+    g_source_attach(source, g_main_context_get_thread_default());
+    g_source_unref(source);
+}
+
+gboolean answerSgIo(SimDrive* drive, UMockdevIoctlClient* client)
+{
+    PendingSgIo* p = new PendingSgIo;
+    p->client = UMOCKDEV_IOCTL_CLIENT(g_object_ref(client));
+    p->header = resolvePointer(umockdev_ioctl_client_get_arg(client), 0, sizeof(sg_io_hdr_t));
+    SgRequest request;
+    const int error = p->header == nullptr ? EFAULT : resolveRequest(p, &request);
+    if (error != 0) {
+        umockdev_ioctl_client_complete(client, -1, error);
+        delete p;
+        return TRUE;
+    }
+    const SgReply reply = drive->handleSgIo(request);
+    fillHeader(p, reply);
+    if (reply.delayMs > 0) {
+        completeAfter(p, reply.delayMs);
+        return TRUE;
+    }
+    umockdev_ioctl_client_complete(client, 0, 0);
+    delete p;
+    return TRUE;
+}
+
+template <typename T>
+gboolean answerValue(UMockdevIoctlClient* client, T value)
+{
+    UMockdevIoctlData* out = resolvePointer(umockdev_ioctl_client_get_arg(client), 0, sizeof(T));
+    if (out == nullptr) {
+        umockdev_ioctl_client_complete(client, -1, EFAULT);
+        return TRUE;
+    }
+    std::memcpy(out->data, &value, sizeof(T));
+    umockdev_ioctl_client_complete(client, 0, 0);
+    g_object_unref(out);
+    return TRUE;
+}
+
+gboolean onIoctl(UMockdevIoctlBase*, UMockdevIoctlClient* client, gpointer slot)
+{
+    SimDrive* drive = &static_cast<DriveSlot*>(slot)->drive;
+    switch (umockdev_ioctl_client_get_request(client)) {
+    case SG_IO:
+        return answerSgIo(drive, client);
+    case BLKGETSIZE:
+        return answerValue<unsigned long>(client, drive->sectorCount());
+    case BLKGETSIZE64:
+        return answerValue<uint64_t>(client, drive->sectorCount() * 512);
+    case BLKSSZGET:
+        return answerValue<int>(client, 512);
+    default:
+        return FALSE; // falls through to the node file
+    }
+}
+
+} // namespace
+
+DriveSlot::DriveSlot(const std::string& driveName, const DriveDescription& description, const DriveFiles& files)
+    : name(driveName)
+    , drive(description, files)
+    , handler(umockdev_ioctl_base_new())
+{
+    g_signal_connect(handler, "handle-ioctl", G_CALLBACK(onIoctl), this);
+}
+
+DriveSlot::~DriveSlot()
+{
+    g_object_unref(handler);
+}
+
+} // namespace simdrive

@@ -1,0 +1,171 @@
+#include "sim_drive.h"
+
+#include "identify_builder.h"
+#include "sat_decoder.h"
+#include "translation.h"
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+
+namespace simdrive {
+
+SimDrive::SimDrive(const DriveDescription& description, const DriveFiles& files)
+    : files_(files)
+    , parts_(new DriveParts(description, files))
+{
+}
+
+bool SimDrive::init(std::string* error)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!parts_->media.open(files_.image, parts_->description.sectors, error)
+        || !parts_->logs.open(files_.logPages, error))
+        return false;
+    if (!files_.commandLog.empty() && !log_.setFile(files_.commandLog)) {
+        *error = "cannot append to " + files_.commandLog;
+        return false;
+    }
+    return true;
+}
+
+SgReply SimDrive::handleSgIo(const SgRequest& request)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    const Injection* injection = parts_->injections.find(commandKeyOf(request.cdb, request.cdbLength));
+    if (injection != nullptr && injection->kind == InjectionKind::Timeout)
+        return timedOut(request, injection->delayMs != 0 ? injection->delayMs : request.timeoutMs);
+
+    const CommandResult result = execute(request);
+    record(request, result, kDidOk);
+    SgReply reply;
+    reply.status = result.status;
+    reply.maskedStatus = result.status >> 1;
+    reply.sense = result.sense;
+    if (result.status == kScsiCheckCondition)
+        reply.driverStatus = kDriverSense;
+    reply.resid = static_cast<int32_t>(request.dataLength - std::min(result.transferred, request.dataLength));
+    return reply;
+}
+
+// The command never completes on the drive; the host gives up after the
+// timeout and reports DID_TIME_OUT with nothing transferred.
+SgReply SimDrive::timedOut(const SgRequest& request, uint32_t delayMs)
+{
+    record(request, CommandResult(), kDidTimeOut);
+    SgReply reply;
+    reply.hostStatus = kDidTimeOut;
+    reply.resid = static_cast<int32_t>(request.dataLength);
+    reply.durationMs = delayMs;
+    reply.delayMs = delayMs == 0 ? 1 : delayMs;
+    return reply;
+}
+
+CommandResult SimDrive::execute(const SgRequest& request)
+{
+    if (request.cdb != nullptr && request.cdbLength > 0 && request.cdb[0] == kOpAtaPassThrough16)
+        return translateAtaPassThrough(*parts_, request);
+    return executeScsiCommand(*parts_, request);
+}
+
+void SimDrive::record(const SgRequest& request, const CommandResult& result, uint16_t hostStatus)
+{
+    CommandRecord r;
+    if (request.cdb != nullptr)
+        r.cdb.assign(request.cdb, request.cdb + request.cdbLength);
+    r.direction = request.direction;
+    r.length = request.dataLength;
+    r.timeoutMs = request.timeoutMs;
+    const size_t crossed = request.direction == SgDirection::ToDevice ? request.dataLength
+                                                                      : std::min(result.transferred, request.dataLength);
+    if (request.data != nullptr) {
+        r.digest = dataDigest(request.data, crossed);
+        r.data.assign(request.data, request.data + std::min<size_t>(crossed, 512));
+    }
+    r.transferred = result.transferred;
+    r.scsiStatus = result.status;
+    r.hostStatus = hostStatus;
+    r.ataStatus = result.ataStatus;
+    r.ataError = result.ataError;
+    log_.append(std::move(r));
+}
+
+uint64_t SimDrive::sectorCount() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return parts_->description.sectors;
+}
+
+DriveDescription SimDrive::description() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return parts_->description;
+}
+
+std::vector<CommandRecord> SimDrive::commandLog() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return log_.records();
+}
+
+void SimDrive::clearCommandLog()
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    log_.clear();
+}
+
+void SimDrive::addInjection(const Injection& injection)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    parts_->injections.add(injection);
+}
+
+void SimDrive::addBadSectors(const SectorRange& range)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    parts_->injections.addBadSectors(range);
+}
+
+void SimDrive::clearInjections()
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    parts_->injections.clear();
+}
+
+Sector SimDrive::identifyData() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return buildIdentify(parts_->description, parts_->identifyState());
+}
+
+uint16_t SimDrive::securityWord() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return parts_->security.identifyWord128();
+}
+
+bool SimDrive::smartEnabled() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return parts_->smartEnabled;
+}
+
+std::string SimDrive::firmwarePath() const
+{
+    return files_.firmware;
+}
+
+std::vector<uint8_t> SimDrive::receivedFirmware() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::ifstream file(files_.firmware, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+unsigned SimDrive::firmwarePieces() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return parts_->microcode.pieces();
+}
+
+} // namespace simdrive

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "command_log.h"
+#include "drive_description.h"
+#include "drive_parts.h"
+#include "sg_types.h"
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace simdrive {
+
+// A SATA drive behind the Linux SCSI/ATA translation, answering SG_IO
+// requests: ATA PASS-THROUGH(16) and SCSI READ/WRITE(10/16). It decodes the
+// command blocks by the SAT and ATA standards on its own. All methods are
+// thread-safe: requests arrive on umockdev's worker thread while tests read
+// the state and the command log.
+class SimDrive {
+public:
+    SimDrive(const DriveDescription& description, const DriveFiles& files);
+    SimDrive(const SimDrive&) = delete;
+    SimDrive& operator=(const SimDrive&) = delete;
+
+    // Opens the drive's files; false (with *error) when one cannot be used.
+    bool init(std::string* error);
+
+    // Answers one request. A reply with delayMs set must be handed back only
+    // after that delay (the command ran into its timeout).
+    SgReply handleSgIo(const SgRequest& request);
+
+    uint64_t sectorCount() const;
+    DriveDescription description() const;
+    std::vector<CommandRecord> commandLog() const;
+    void clearCommandLog();
+
+    void addInjection(const Injection& injection);
+    void addBadSectors(const SectorRange& range);
+    void clearInjections();
+
+    // The drive's state as its own commands would report it.
+    Sector identifyData() const;
+    uint16_t securityWord() const;
+    bool smartEnabled() const;
+    std::string firmwarePath() const;
+    std::vector<uint8_t> receivedFirmware() const;
+    unsigned firmwarePieces() const;
+
+private:
+    SgReply timedOut(const SgRequest& request, uint32_t delayMs);
+    CommandResult execute(const SgRequest& request);
+    void record(const SgRequest& request, const CommandResult& result, uint16_t hostStatus);
+
+    mutable std::mutex mutex_;
+    DriveFiles files_;
+    std::unique_ptr<DriveParts> parts_;
+    CommandLog log_;
+};
+
+} // namespace simdrive

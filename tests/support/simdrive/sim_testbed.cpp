@@ -1,0 +1,127 @@
+#include "sim_testbed.h"
+
+#include "ioctl_bridge.h"
+
+#include <umockdev.h>
+
+#include <sys/stat.h>
+
+namespace simdrive {
+
+namespace {
+
+std::string takeError(GError* error)
+{
+    const std::string message = error != nullptr ? error->message : "unknown umockdev error";
+    if (error != nullptr)
+        g_error_free(error);
+    return message;
+}
+
+// sda..sdp: the disks that major 8 numbers, minor 16 apart.
+int diskIndex(const std::string& name)
+{
+    if (name.size() != 3 || name.compare(0, 2, "sd") != 0 || name[2] < 'a' || name[2] > 'p')
+        return -1;
+    return name[2] - 'a';
+}
+
+} // namespace
+
+SimTestbed::SimTestbed()
+    : testbed_(umockdev_testbed_new())
+{
+    gchar* root = umockdev_testbed_get_root_dir(testbed_);
+    rootDir_ = root;
+    g_free(root);
+    ::mkdir(workDir().c_str(), 0755);
+}
+
+SimTestbed::~SimTestbed()
+{
+    for (auto& entry : drives_)
+        umockdev_testbed_detach_ioctl(testbed_, ("/dev/" + entry.first).c_str(), nullptr);
+    // Destroying the testbed stops umockdev's worker thread before the drives go.
+    g_object_unref(testbed_);
+    drives_.clear();
+}
+
+std::vector<std::string> SimTestbed::serviceEnvironment() const
+{
+    return {"LD_PRELOAD=libumockdev-preload.so.0", "UMOCKDEV_DIR=" + rootDir_};
+}
+
+std::string SimTestbed::commandLogPath(const std::string& name) const
+{
+    return workDir() + "/" + name + ".commands";
+}
+
+SimDrive* SimTestbed::drive(const std::string& name) const
+{
+    const auto it = drives_.find(name);
+    return it == drives_.end() ? nullptr : &it->second->drive;
+}
+
+SimDrive* SimTestbed::addDriveFromFile(const std::string& name, const std::string& descriptionPath, std::string* error)
+{
+    DriveDescription description;
+    if (!loadDriveDescription(descriptionPath, &description, error))
+        return nullptr;
+    return addDrive(name, description, error);
+}
+
+SimDrive* SimTestbed::addDrive(const std::string& name, const DriveDescription& description, std::string* error)
+{
+    const int index = diskIndex(name);
+    if (index < 0 || drives_.count(name) != 0) {
+        *error = "drive names are unused names from sda to sdp: " + name;
+        return nullptr;
+    }
+    if (!addSysfsEntry(name, static_cast<unsigned>(index), description.sectors, error))
+        return nullptr;
+    DriveFiles files;
+    files.image = rootDir_ + "/dev/" + name;
+    files.firmware = workDir() + "/" + name + ".firmware";
+    files.logPages = workDir() + "/" + name + ".logpages";
+    files.commandLog = commandLogPath(name);
+    std::unique_ptr<DriveSlot> slot(new DriveSlot(name, description, files));
+    if (!slot->drive.init(error) || !attachHandler(slot.get(), error))
+        return nullptr;
+    SimDrive* drive = &slot->drive;
+    drives_[name] = std::move(slot);
+    return drive;
+}
+
+// A whole SATA disk under its own AHCI port.
+bool SimTestbed::addSysfsEntry(const std::string& name, unsigned index, uint64_t sectors, std::string* error)
+{
+    const std::string port = std::to_string(index + 1);
+    const std::string host = std::to_string(index);
+    const std::string devnum = "8:" + std::to_string(16 * index);
+    const std::string record = "P: /devices/pci0000:00/0000:00:1f.2/ata" + port + "/host" + host + "/target" + host
+        + ":0:0/" + host + ":0:0:0/block/" + name + "\n"
+        + "N: " + name + "\n"
+        + "E: SUBSYSTEM=block\nE: DEVTYPE=disk\nE: DEVNAME=/dev/" + name + "\n"
+        + "E: MAJOR=8\nE: MINOR=" + std::to_string(16 * index) + "\n"
+        + "A: dev=" + devnum + "\nA: size=" + std::to_string(sectors) + "\n"
+        + "A: ro=0\nA: removable=0\nA: queue/rotational=0\n"
+        + "A: queue/logical_block_size=512\nA: queue/physical_block_size=512\n";
+    GError* gerror = nullptr;
+    if (!umockdev_testbed_add_from_string(testbed_, record.c_str(), &gerror)) {
+        *error = takeError(gerror);
+        return false;
+    }
+    return true;
+}
+
+bool SimTestbed::attachHandler(DriveSlot* slot, std::string* error)
+{
+    GError* gerror = nullptr;
+    if (!umockdev_testbed_attach_ioctl(testbed_, ("/dev/" + slot->name).c_str(), slot->handler, &gerror)) {
+        *error = takeError(gerror);
+        return false;
+    }
+    return true;
+}
+
+} // namespace simdrive

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "sim_drive.h"
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+typedef struct _UMockdevTestbed UMockdevTestbed;
+
+namespace simdrive {
+
+struct DriveSlot;
+
+// A umockdev testbed holding simulated drives as /dev/sda, /dev/sdb, ...
+// (block devices with their /sys/block entries, so that lsblk lists them).
+// Each node file is the drive's sector image; SG_IO, BLKGETSIZE,
+// BLKGETSIZE64 and BLKSSZGET on it are answered by the drive model on
+// umockdev's worker thread, which needs no main loop in this process.
+//
+// A program sees the drives when started with serviceEnvironment() added to
+// its environment. Stop such programs before the testbed is destroyed: a
+// process inside an emulated ioctl at that moment waits for ever. A process
+// can hold at most 50 emulated descriptors at once, fstat() on them reports
+// a regular file (stat() reports the block device), and paths the testbed
+// does not hold reach the real machine.
+class SimTestbed {
+public:
+    SimTestbed();
+    ~SimTestbed();
+    SimTestbed(const SimTestbed&) = delete;
+    SimTestbed& operator=(const SimTestbed&) = delete;
+
+    bool isValid() const { return testbed_ != nullptr; }
+
+    // Adds /dev/<name> (one of "sda" to "sdp"); null (with *error) on failure.
+    // The drive's firmware, log pages and command log live in workDir().
+    SimDrive* addDrive(const std::string& name, const DriveDescription& description, std::string* error);
+    SimDrive* addDriveFromFile(const std::string& name, const std::string& descriptionPath, std::string* error);
+    SimDrive* drive(const std::string& name) const;
+
+    std::string umockdevDir() const { return rootDir_; }
+    std::string workDir() const { return rootDir_ + "/simdrive"; }
+    // "LD_PRELOAD=libumockdev-preload.so.0" and "UMOCKDEV_DIR=<dir>".
+    std::vector<std::string> serviceEnvironment() const;
+    // The drive's command log file (one line per command).
+    std::string commandLogPath(const std::string& name) const;
+
+private:
+    bool addSysfsEntry(const std::string& name, unsigned index, uint64_t sectors, std::string* error);
+    bool attachHandler(DriveSlot* slot, std::string* error);
+
+    UMockdevTestbed* testbed_ = nullptr;
+    std::string rootDir_;
+    std::map<std::string, std::unique_ptr<DriveSlot>> drives_;
+};
+
+} // namespace simdrive
