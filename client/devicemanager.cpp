@@ -1,0 +1,74 @@
+#include "devicemanager.h"
+
+#include "diskinterface.h"
+
+#include <QMutexLocker>
+
+DeviceManager *DeviceManager::instance = new DeviceManager;
+
+DeviceManager *DeviceManager::Instance()
+{
+    return instance;
+}
+
+int DeviceManager::deviceCount() const
+{
+    QMutexLocker lock(&mutex);
+    return devices.size();
+}
+
+QString DeviceManager::currentDevice() const
+{
+    QMutexLocker lock(&mutex);
+    return current;
+}
+
+void DeviceManager::setCurrentDevice(QString name)
+{
+    QMutexLocker lock(&mutex);
+    current = name;
+}
+
+QString DeviceManager::systemDevice() const
+{
+    // Asked before locking: the call blocks until the service answers.
+    const QString name = DiskInterface::GetInstance()->getSystemdisk();
+    QMutexLocker lock(&mutex);
+    return devices.contains(name) ? name : QString();
+}
+
+QList<Device *> DeviceManager::allDevice() const
+{
+    QMutexLocker lock(&mutex);
+    return devices.values();
+}
+
+Device *DeviceManager::getDevice(QString name) const
+{
+    QMutexLocker lock(&mutex);
+    return devices.value(name, nullptr);
+}
+
+bool DeviceManager::remove(const QString &name)
+{
+    QMutexLocker lock(&mutex);
+    return devices.remove(name) > 0;
+}
+
+void DeviceManager::scanFinish(const std::vector<DiskInfo> &infos)
+{
+    QMap<QString, Device *> scanned;
+    for (const DiskInfo &info : infos) {
+        Device *device = new Device(info);
+        scanned.insert(device->name(), device);
+    }
+    QMutexLocker lock(&mutex);
+    devices = scanned;
+}
+
+void DeviceManager::scanFinish(const DiskInfo &info)
+{
+    Device *device = new Device(info);
+    QMutexLocker lock(&mutex);
+    devices.insert(device->name(), device);
+}

@@ -1,0 +1,47 @@
+#ifndef MORVIK_CLIENT_DEVICEMANAGER_H
+#define MORVIK_CLIENT_DEVICEMANAGER_H
+
+#include "device.h"
+
+#include <QList>
+#include <QMap>
+#include <QMutex>
+#include <QString>
+
+#include <vector>
+
+// The registry of known disks, keyed by device path. The scan threads fill
+// it while the GUI thread reads it, so every access takes the lock. Device
+// records are never freed, so pointers handed out stay valid after their
+// entry is removed or replaced.
+class DeviceManager
+{
+public:
+    static DeviceManager *Instance();
+
+    int deviceCount() const;
+    QString currentDevice() const;
+    void setCurrentDevice(QString name);
+    // The system disk as the service names it, when it is registered.
+    QString systemDevice() const;
+    QList<Device *> allDevice() const;
+    Device *getDevice(QString name) const;
+    bool remove(const QString &name);
+    // Replaces the whole registry by the scanned disks.
+    void scanFinish(const std::vector<DiskInfo> &infos);
+    // Adds one disk, replacing an entry of the same name.
+    void scanFinish(const DiskInfo &info);
+
+private:
+    DeviceManager() = default;
+    DeviceManager(const DeviceManager &) = delete;
+    DeviceManager &operator=(const DeviceManager &) = delete;
+
+    static DeviceManager *instance;
+
+    mutable QMutex mutex;
+    QMap<QString, Device *> devices;
+    QString current;
+};
+
+#endif

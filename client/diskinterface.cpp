@@ -1,0 +1,234 @@
+#include "diskinterface.h"
+
+#include "comveltamorvikdbusinterface.h"
+
+#include <QDBusConnection>
+#include <QDBusPendingReply>
+#include <QDebug>
+#include <QMutexLocker>
+
+#include <mutex>
+
+namespace {
+
+const char kServiceName[] = "com.velta.morvik.dbus";
+const char kObjectPath[] = "/";
+
+// The reply's value, or failed when the call ended in a bus error.
+template <typename T>
+T replyValue(QDBusPendingReply<T> reply, const T &failed)
+{
+    reply.waitForFinished();
+    return reply.isError() ? failed : reply.value();
+}
+
+int intResult(const QDBusPendingReply<int> &reply)
+{
+    return replyValue(reply, int(DiskInterface::CALL_FAILED));
+}
+
+QByteArray bytesResult(const QDBusPendingReply<QByteArray> &reply)
+{
+    return replyValue(reply, QByteArray());
+}
+
+} // namespace
+
+DiskInterface *DiskInterface::GetInstance()
+{
+    static DiskInterface *const instance = new DiskInterface;
+    qDebug(" disk interface handle:%p", static_cast<void *>(instance));
+    return instance;
+}
+
+DiskInterface::DiskInterface()
+    : m_proxy(new ComVeltaMorvikDbusInterface(QString::fromLatin1(kServiceName), QString::fromLatin1(kObjectPath),
+                                              QDBusConnection::systemBus(), nullptr))
+{
+}
+
+int DiskInterface::diskScanStop()
+{
+    qDebug() << "disk scan stop";
+    QMutexLocker lock(&m_callMutex);
+    return intResult(m_proxy->diskScanStop());
+}
+
+int DiskInterface::fsTrim()
+{
+    QMutexLocker lock(&m_callMutex);
+    return intResult(m_proxy->fsTrim());
+}
+
+QStringList DiskInterface::getDisklist()
+{
+    QMutexLocker lock(&m_callMutex);
+    return replyValue(m_proxy->getDisklist(), QStringList());
+}
+
+QString DiskInterface::getSystemdisk()
+{
+    QMutexLocker lock(&m_callMutex);
+    return replyValue(m_proxy->getSysdiskname(), QString());
+}
+
+void DiskInterface::startHotPlug(HotPlugCallback callback)
+{
+    hotplugCallback = callback;
+    qDebug("call back:%p", reinterpret_cast<void *>(callback));
+    connect(m_proxy, SIGNAL(hotplus_signal(int, QString)), this, SLOT(hotplug_slot(int, QString)));
+    QMutexLocker lock(&m_callMutex);
+    m_proxy->setHotplug(1); // the answer carries nothing; it is not awaited
+}
+
+int DiskInterface::diskScan(const QString &dev, bool isquick, int cubenumbers)
+{
+    static std::once_flag connected;
+    std::call_once(connected, [this] {
+        connect(m_proxy, SIGNAL(result_ready(qulonglong, int)), this, SLOT(result_ready_slot(qulonglong, int)));
+        connect(m_proxy, SIGNAL(result_write(qulonglong, int)), this, SLOT(result_write_slot(qulonglong, int)));
+        connect(m_proxy, SIGNAL(work_done(int)), this, SLOT(work_done_slot(int)));
+    });
+    qDebug() << "disk scan arg. dev:" << dev << " isquick:" << (isquick ? "true" : "false")
+             << "  cubenumbers:" << cubenumbers;
+    QMutexLocker lock(&m_callMutex);
+    return intResult(m_proxy->diskScan(dev, isquick, cubenumbers));
+}
+
+int DiskInterface::updateFW(const QString &dev, const QString &fwpath, int protocoltype)
+{
+    QMutexLocker lock(&m_callMutex);
+    m_proxy->setTimeout(UPDATE_FW_TIMEOUT_MS);
+    const QDBusPendingReply<int> reply = m_proxy->updateFW(dev, fwpath, protocoltype);
+    m_proxy->setTimeout(-1);
+    return intResult(reply);
+}
+
+int DiskInterface::setPassword(const QString &dev, const QString &pwd, int protocoltype)
+{
+    QMutexLocker lock(&m_callMutex);
+    return intResult(m_proxy->setPassword(dev, pwd, protocoltype));
+}
+
+int DiskInterface::securityErase(const QString &dev, const QString &pwd, int protocoltype)
+{
+    QMutexLocker lock(&m_callMutex);
+    m_proxy->setTimeout(SECURITY_ERASE_TIMEOUT_MS);
+    const QDBusPendingReply<int> reply = m_proxy->securityErase(dev, pwd, protocoltype);
+    m_proxy->setTimeout(-1);
+    return intResult(reply);
+}
+
+QByteArray DiskInterface::getDiskInfo(const QString &dev)
+{
+    qDebug() << "Client call service getDiskInfo start";
+    QMutexLocker lock(&m_callMutex);
+    return bytesResult(m_proxy->getDiskinfo(dev));
+}
+
+QByteArray DiskInterface::getSystemInfo(const QString &sysdev)
+{
+    QMutexLocker lock(&m_callMutex);
+    return bytesResult(m_proxy->getSysteminfo(sysdev));
+}
+
+QByteArray DiskInterface::getFd(const QString &dev, int protocoltype)
+{
+    QMutexLocker lock(&m_callMutex);
+    return bytesResult(m_proxy->getFd(dev, protocoltype));
+}
+
+QByteArray DiskInterface::getIdentify(const QString &dev, int protocoltype)
+{
+    QMutexLocker lock(&m_callMutex);
+    QDBusPendingReply<QByteArray> reply = m_proxy->getIdentify(dev, protocoltype);
+    qDebug() << "identify: begin " << dev;
+    reply.waitForFinished();
+    qDebug() << "identify: end";
+    if (reply.isError())
+        qDebug() << "identify: bus error:" << reply.error().name() << reply.error().message();
+    else
+        qDebug() << "identify: bus success";
+    const QByteArray data = reply.isError() ? QByteArray() : reply.value();
+    if (data.size() >= 512) {
+        const unsigned char *b = reinterpret_cast<const unsigned char *>(data.constData());
+        qDebug("identify:%02X %02X .... %02X %02X", b[0], b[1], b[510], b[511]);
+    } else {
+        qDebug("identify error size[%d]", data.size());
+    }
+    return data;
+}
+
+void DiskInterface::scanDisk(std::vector<DiskInfo> &out, int reserved, int protocoltype)
+{
+    Q_UNUSED(reserved);
+    const QStringList disks = getDisklist();
+    if (disks.isEmpty()) {
+        qWarning("get disk list failed.");
+        return;
+    }
+    for (const QString &disk : disks) {
+        DiskInfo info;
+        info.name = disk.toStdString();
+        if (info.init(protocoltype) == 0)
+            out.push_back(info);
+    }
+}
+
+QByteArray DiskInterface::smartPage(bool thresholds, const QString &dev, int protocoltype)
+{
+    QByteArray page;
+    {
+        QMutexLocker lock(&m_callMutex);
+        page = bytesResult(thresholds ? m_proxy->getSamrtd1(dev, protocoltype) : m_proxy->getSamrtd0(dev, protocoltype));
+    }
+    if (page.isEmpty())
+        qWarning("get disk[%s] smart info failed.", dev.toUtf8().constData());
+    return page;
+}
+
+int DiskInterface::getSmartD0(const QString &dev, SmartD0Map &out, int protocoltype)
+{
+    const QByteArray page = smartPage(false, dev, protocoltype);
+    if (page.isEmpty())
+        return -1;
+    decodeSmartPage(page, out);
+    return 0;
+}
+
+int DiskInterface::getSmartD1(const QString &dev, SmartD1Map &out, int protocoltype)
+{
+    const QByteArray page = smartPage(true, dev, protocoltype);
+    if (page.isEmpty())
+        return -1;
+    decodeSmartPage(page, out);
+    return 0;
+}
+
+void DiskInterface::hotplug_slot(int status, QString disk)
+{
+    qInfo() << "hotplus status:" << status << "disk:" << disk;
+    DiskHotPlugInformation info;
+    info.name = disk.toStdString();
+    info.inserted = status == 1 ? 1 : 0;
+    info.volumeEvent = 0;
+    const HotPlugCallback callback = hotplugCallback;
+    qDebug(" disk interface handle:%p->%p", static_cast<void *>(this), reinterpret_cast<void *>(callback));
+    if (callback != nullptr)
+        callback(&info);
+}
+
+void DiskInterface::result_ready_slot(qulonglong size, int status)
+{
+    emit result_ready(size, status);
+}
+
+void DiskInterface::result_write_slot(qulonglong size, int status)
+{
+    emit result_write(size, status);
+}
+
+void DiskInterface::work_done_slot(int status)
+{
+    emit work_done(status);
+}

@@ -1,0 +1,84 @@
+#ifndef MORVIK_CLIENT_DISKINTERFACE_H
+#define MORVIK_CLIENT_DISKINTERFACE_H
+
+#include "diskinfo.h"
+#include "smartdata.h"
+
+#include <QByteArray>
+#include <QMutex>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+#include <vector>
+
+class ComVeltaMorvikDbusInterface;
+
+typedef void (*HotPlugCallback)(DiskHotPlugInformation *);
+
+// The process's one way to the disk service: blocking wrappers around the
+// generated proxy, decoding of identify and SMART replies, and the hot-plug
+// and surface-scan signals. Safe to call from any thread: calls through the
+// proxy are made one at a time (the service answers one at a time anyway).
+class DiskInterface : public QObject
+{
+    Q_OBJECT
+
+public:
+    // Integer result of a call that got no answer from the service (service
+    // absent, access refused by the bus, no reply in time). It is distinct
+    // from every result code of the service, 0 (success) above all.
+    static const int CALL_FAILED = -1;
+    // Reply timeouts of updateFW and securityErase, which hold the call open
+    // while the drive works. A firmware piece may take its full 10-second
+    // command timeout: 90 minutes cover 16 MiB sent in 32 KiB pieces at that
+    // pace. An erase runs 10 + 60 + 10 seconds of commands at most. Every
+    // other call keeps the bus default of 25 seconds.
+    static const int UPDATE_FW_TIMEOUT_MS = 90 * 60 * 1000;
+    static const int SECURITY_ERASE_TIMEOUT_MS = 5 * 60 * 1000;
+
+    static DiskInterface *GetInstance();
+
+    int diskScanStop();
+    int fsTrim();
+    QStringList getDisklist();
+    QString getSystemdisk();
+    void startHotPlug(HotPlugCallback callback);
+    int diskScan(const QString &dev, bool isquick, int cubenumbers);
+    int updateFW(const QString &dev, const QString &fwpath, int protocoltype);
+    int setPassword(const QString &dev, const QString &pwd, int protocoltype);
+    int securityErase(const QString &dev, const QString &pwd, int protocoltype);
+    QByteArray getDiskInfo(const QString &dev);
+    QByteArray getSystemInfo(const QString &sysdev);
+    QByteArray getFd(const QString &dev, int protocoltype);
+    QByteArray getIdentify(const QString &dev, int protocoltype);
+    // Appends the identity of every listed disk whose identify data is usable.
+    void scanDisk(std::vector<DiskInfo> &out, int reserved, int protocoltype);
+    // Read and decode the SMART attribute (D0) and threshold (D1) pages into
+    // out: 0, or -1 when the service returned nothing.
+    int getSmartD0(const QString &dev, SmartD0Map &out, int protocoltype);
+    int getSmartD1(const QString &dev, SmartD1Map &out, int protocoltype);
+
+signals:
+    void result_ready(qulonglong size, int status);
+    void result_write(qulonglong size, int status);
+    void work_done(int status);
+
+private slots:
+    void hotplug_slot(int status, QString disk);
+    void result_ready_slot(qulonglong size, int status);
+    void result_write_slot(qulonglong size, int status);
+    void work_done_slot(int status);
+
+private:
+    DiskInterface();
+    // The attribute page, or the threshold page when thresholds is set.
+    QByteArray smartPage(bool thresholds, const QString &dev, int protocoltype);
+
+    ComVeltaMorvikDbusInterface *m_proxy;
+    QMutex m_callMutex; // one call through the proxy at a time
+    std::atomic<HotPlugCallback> hotplugCallback{nullptr};
+};
+
+#endif
