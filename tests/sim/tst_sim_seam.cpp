@@ -59,7 +59,8 @@ private slots:
     void lsblkListsTheDrives();
 
 private:
-    QMap<QString, QString> probe(const QStringList& arguments, int waitMs = 20000);
+    QMap<QString, QString> probe(const QStringList& arguments);
+    QProcessEnvironment testbedEnvironment() const;
     QByteArray runUnderTestbed(const QString& program, const QStringList& arguments);
 
     SimTestbed* testbed_ = nullptr;
@@ -87,15 +88,20 @@ void SimSeam::cleanupTestCase()
     delete testbed_; // every probe has ended by now
 }
 
-QByteArray SimSeam::runUnderTestbed(const QString& program, const QStringList& arguments)
+QProcessEnvironment SimSeam::testbedEnvironment() const
 {
-    QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     for (const std::string& assignment : testbed_->serviceEnvironment()) {
         const QString text = QString::fromStdString(assignment);
         env.insert(text.section('=', 0, 0), text.section('=', 1));
     }
-    process.setProcessEnvironment(env);
+    return env;
+}
+
+QByteArray SimSeam::runUnderTestbed(const QString& program, const QStringList& arguments)
+{
+    QProcess process;
+    process.setProcessEnvironment(testbedEnvironment());
     process.start(program, arguments);
     if (!process.waitForFinished(20000)) {
         process.kill();
@@ -105,7 +111,7 @@ QByteArray SimSeam::runUnderTestbed(const QString& program, const QStringList& a
     return process.readAllStandardOutput();
 }
 
-QMap<QString, QString> SimSeam::probe(const QStringList& arguments, int)
+QMap<QString, QString> SimSeam::probe(const QStringList& arguments)
 {
     return parseProbe(runUnderTestbed(SIM_PROBE_PATH, arguments));
 }
@@ -134,6 +140,13 @@ void SimSeam::identifyThroughTheSeam()
     QCOMPARE(log[0].direction, SgDirection::FromDevice);
     QCOMPARE(log[0].length, size_t(512));
     QCOMPARE(log[0].timeoutMs, 10000u);
+
+    // tools read the same record from the drive's command log file
+    std::vector<CommandRecord> fromFile;
+    QVERIFY(CommandLog::readFile(testbed_->commandLogPath("sda"), &fromFile));
+    QVERIFY(!fromFile.empty());
+    QCOMPARE(fromFile.back().cdb, log[0].cdb);
+    QCOMPARE(fromFile.back().digest, log[0].digest);
 }
 
 void SimSeam::eachDriveAnswersForItself()
@@ -189,24 +202,34 @@ void SimSeam::timeoutAnswersAfterTheTimeout()
     Injection timeout;
     QVERIFY(parseInjection(InjectionKind::Timeout, "ata:EC", &timeout));
     sda_->addInjection(timeout);
+    QProcess slow;
+    slow.setProcessEnvironment(testbedEnvironment());
     QElapsedTimer clock;
     clock.start();
-    const QMap<QString, QString> out = probe({"/dev/sda", cdbArg(kIdentify), "in", "512", "1500"});
+    slow.start(SIM_PROBE_PATH, {"/dev/sda", cdbArg(kIdentify), "in", "512", "2000"});
+    QVERIFY(slow.waitForStarted());
+
+    // meanwhile umockdev's worker goes on serving the other drive
+    QTest::qWait(300);
+    const QMap<QString, QString> other = probe({"/dev/sdb", cdbArg(kIdentify), "in", "512", "2000"});
+    QCOMPARE(other.value("host"), QString("0x00"));
+    QVERIFY2(other.value("elapsed_ms").toInt() < 1000, qPrintable(other.value("elapsed_ms")));
+    QCOMPARE(slow.state(), QProcess::Running);
+
+    const bool finished = slow.waitForFinished(15000);
     const qint64 elapsed = clock.elapsed();
     sda_->clearInjections();
-    QVERIFY2(!out.contains("timed-out"), "the probe hung in SG_IO");
+    if (!finished)
+        slow.kill();
+    QVERIFY2(finished, "the probe hung in SG_IO");
+    const QMap<QString, QString> out = parseProbe(slow.readAllStandardOutput());
     QCOMPARE(out.value("sgio_rc"), QString("0"));
     QCOMPARE(out.value("host"), QString("0x03"));
     QCOMPARE(out.value("status"), QString("0x00"));
     QCOMPARE(out.value("resid"), QString("512"));
-    QVERIFY2(out.value("elapsed_ms").toInt() >= 1450, qPrintable(out.value("elapsed_ms")));
+    QCOMPARE(out.value("duration"), QString("2000"));
+    QVERIFY2(out.value("elapsed_ms").toInt() >= 1950, qPrintable(out.value("elapsed_ms")));
     QVERIFY(elapsed < 10000);
-
-    // the worker was not blocked: the next command is answered at once
-    clock.restart();
-    const QMap<QString, QString> next = probe({"/dev/sda", cdbArg(kIdentify), "in", "512", "1500"});
-    QCOMPARE(next.value("host"), QString("0x00"));
-    QVERIFY(next.value("elapsed_ms").toInt() < 1000);
 }
 
 // WRITE(10) through SG_IO lands in the node file, which plain read() sees.

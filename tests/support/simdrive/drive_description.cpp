@@ -80,81 +80,104 @@ bool setSecurityLevel(const std::string& value, bool* maximum)
     return true;
 }
 
-// Returns false for an unknown key or a value the key does not accept.
+// Each apply* function answers for the keys it knows: Done, Bad (a value the
+// key does not accept) or Unknown (not one of its keys).
+enum class KeyResult { Unknown, Bad, Done };
+
+KeyResult result(bool accepted)
+{
+    return accepted ? KeyResult::Done : KeyResult::Bad;
+}
+
+// For the keys that may repeat: keeps the item when it was parsed.
+template <typename T>
+bool appended(bool parsed, const T& item, std::vector<T>* list)
+{
+    if (parsed)
+        list->push_back(item);
+    return parsed;
+}
+
+KeyResult applyIdentityKey(const std::string& key, const std::string& value, DriveDescription* d)
+{
+    if (key == "model")
+        return result(setText(value, 40, &d->model));
+    if (key == "serial")
+        return result(setText(value, 20, &d->serial));
+    if (key == "firmware")
+        return result(setText(value, 8, &d->firmware));
+    if (key == "product_marker")
+        return result(setText(value, 14, &d->productMarker));
+    if (key == "vendor_byte")
+        return result(setNumber(value, 0xFF, &d->vendorByte));
+    if (key == "sectors")
+        return result(setNumber(value, 0xFFFFFFFFFFFFull, &d->sectors) && d->sectors > 0);
+    if (key == "sata_speed")
+        return result(setNumber(value, 7, &d->sataSpeed));
+    if (key == "trim")
+        return result(parseBool(value, &d->trim));
+    if (key == "max_firmware_size")
+        return result(setNumber(value, 0xFFFFFFFFull, &d->maxFirmwareBytes));
+    return KeyResult::Unknown;
+}
+
+KeyResult applySecurityKey(const std::string& key, const std::string& value, SecuritySetup* s)
+{
+    if (key == "security_supported")
+        return result(parseBool(value, &s->supported));
+    if (key == "security_enabled")
+        return result(parseBool(value, &s->enabled));
+    if (key == "security_locked")
+        return result(parseBool(value, &s->locked));
+    if (key == "security_frozen")
+        return result(parseBool(value, &s->frozen));
+    if (key == "security_level")
+        return result(setSecurityLevel(value, &s->maximumLevel));
+    if (key == "password")
+        return result(setText(value, 32, &s->userPassword));
+    if (key == "master_password")
+        return result(setText(value, 32, &s->masterPassword));
+    if (key == "master_password_id")
+        return result(setNumber(value, 0xFFFF, &s->masterIdentifier));
+    if (key == "erase_minutes")
+        return result(setNumber(value, 508, &s->eraseMinutes));
+    return KeyResult::Unknown;
+}
+
+// SMART and FD pages, and failure injections.
+KeyResult applyPageKey(const std::string& key, const std::string& value, DriveDescription* d)
+{
+    if (key == "smart_enabled")
+        return result(parseBool(value, &d->smartEnabled));
+    if (key == "fd_page")
+        return result(appendHex(value, &d->fdPage));
+    if (key == "fd_page_fill")
+        return result(setNumber(value, 0xFF, &d->fdFill));
+    SmartAttribute attribute;
+    if (key == "attr")
+        return result(appended(parseAttribute(value, &attribute), attribute, &d->attributes));
+    SmartThreshold threshold;
+    if (key == "threshold")
+        return result(appended(parseThreshold(value, &threshold), threshold, &d->thresholds));
+    Injection injection;
+    if (key == "reject" || key == "timeout") {
+        const InjectionKind kind = key == "reject" ? InjectionKind::Reject : InjectionKind::Timeout;
+        return result(appended(parseInjection(kind, value, &injection), injection, &d->injections));
+    }
+    SectorRange range;
+    if (key == "bad_sectors")
+        return result(appended(parseSectorRange(value, &range), range, &d->badSectors));
+    return KeyResult::Unknown;
+}
+
 bool applyKey(const std::string& key, const std::string& value, DriveDescription* d)
 {
-    SecuritySetup& s = d->security;
-    if (key == "model")
-        return setText(value, 40, &d->model);
-    if (key == "serial")
-        return setText(value, 20, &d->serial);
-    if (key == "firmware")
-        return setText(value, 8, &d->firmware);
-    if (key == "product_marker")
-        return setText(value, 14, &d->productMarker);
-    if (key == "vendor_byte")
-        return setNumber(value, 0xFF, &d->vendorByte);
-    if (key == "sectors")
-        return setNumber(value, 0xFFFFFFFFFFFFull, &d->sectors) && d->sectors > 0;
-    if (key == "sata_speed")
-        return setNumber(value, 7, &d->sataSpeed);
-    if (key == "trim")
-        return parseBool(value, &d->trim);
-    if (key == "smart_enabled")
-        return parseBool(value, &d->smartEnabled);
-    if (key == "security_supported")
-        return parseBool(value, &s.supported);
-    if (key == "security_enabled")
-        return parseBool(value, &s.enabled);
-    if (key == "security_locked")
-        return parseBool(value, &s.locked);
-    if (key == "security_frozen")
-        return parseBool(value, &s.frozen);
-    if (key == "security_level")
-        return setSecurityLevel(value, &s.maximumLevel);
-    if (key == "password")
-        return setText(value, 32, &s.userPassword);
-    if (key == "master_password")
-        return setText(value, 32, &s.masterPassword);
-    if (key == "master_password_id")
-        return setNumber(value, 0xFFFF, &s.masterIdentifier);
-    if (key == "erase_minutes")
-        return setNumber(value, 508, &s.eraseMinutes);
-    if (key == "max_firmware_size")
-        return setNumber(value, 0xFFFFFFFFull, &d->maxFirmwareBytes);
-    if (key == "fd_page")
-        return appendHex(value, &d->fdPage);
-    if (key == "fd_page_fill")
-        return setNumber(value, 0xFF, &d->fdFill);
-    if (key == "attr") {
-        SmartAttribute a;
-        if (!parseAttribute(value, &a))
-            return false;
-        d->attributes.push_back(a);
-        return true;
-    }
-    if (key == "threshold") {
-        SmartThreshold t;
-        if (!parseThreshold(value, &t))
-            return false;
-        d->thresholds.push_back(t);
-        return true;
-    }
-    if (key == "reject" || key == "timeout") {
-        Injection i;
-        if (!parseInjection(key == "reject" ? InjectionKind::Reject : InjectionKind::Timeout, value, &i))
-            return false;
-        d->injections.push_back(i);
-        return true;
-    }
-    if (key == "bad_sectors") {
-        SectorRange r;
-        if (!parseSectorRange(value, &r))
-            return false;
-        d->badSectors.push_back(r);
-        return true;
-    }
-    return false;
+    KeyResult r = applyIdentityKey(key, value, d);
+    if (r == KeyResult::Unknown)
+        r = applySecurityKey(key, value, &d->security);
+    if (r == KeyResult::Unknown)
+        r = applyPageKey(key, value, d);
+    return r == KeyResult::Done;
 }
 
 template <typename Item>

@@ -37,7 +37,22 @@ struct SecuritySetup {
 };
 
 // Everything that makes one simulated drive, readable from a small text file
-// of "key = value" lines (see the files under drives/ for every key).
+// of "key = value" lines; '#' starts a comment line, "..." keeps blanks.
+//   model, serial, firmware, product_marker   texts (40, 20, 8, 14 bytes at most)
+//   vendor_byte, sectors, sata_speed          numbers, decimal or 0x hexadecimal
+//   trim, smart_enabled                       yes/no
+//   security_supported, security_enabled, security_locked, security_frozen   yes/no
+//   security_level                            high or maximum
+//   password, master_password                 up to 32 bytes; master_password_id
+//   erase_minutes                             normal security erase time (word 89)
+//   attr = id,flags,current,worst,raw[,vendor]   one line per SMART attribute
+//   threshold = id,threshold                  one line per SMART threshold
+//   fd_page = hex bytes (repeatable), fd_page_fill = byte for the rest
+//   max_firmware_size                         bytes DOWNLOAD MICROCODE may fill
+//   reject = ata:B0/D8      the drive aborts the command (see CommandMatcher)
+//   timeout = ata:EC [ms]   the command runs into its timeout
+//   bad_sectors = 100-107   reads of these LBAs fail with an uncorrectable error
+// The files under drives/ are examples.
 struct DriveDescription {
     std::string model;         // up to 40 characters
     std::string serial;        // up to 20 characters

@@ -33,8 +33,11 @@ SgReply SimDrive::handleSgIo(const SgRequest& request)
 {
     std::lock_guard<std::mutex> lock(mutex_);
     const Injection* injection = parts_->injections.find(commandKeyOf(request.cdb, request.cdbLength));
-    if (injection != nullptr && injection->kind == InjectionKind::Timeout)
-        return timedOut(request, injection->delayMs != 0 ? injection->delayMs : request.timeoutMs);
+    if (injection != nullptr && injection->kind == InjectionKind::Timeout) {
+        // SG_IO takes a timeout of 0 as the block layer's default of 60 s
+        const uint32_t timeout = request.timeoutMs != 0 ? request.timeoutMs : 60000;
+        return timedOut(request, injection->delayMs != 0 ? injection->delayMs : timeout);
+    }
 
     const CommandResult result = execute(request);
     record(request, result, kDidOk);
@@ -57,7 +60,7 @@ SgReply SimDrive::timedOut(const SgRequest& request, uint32_t delayMs)
     reply.hostStatus = kDidTimeOut;
     reply.resid = static_cast<int32_t>(request.dataLength);
     reply.durationMs = delayMs;
-    reply.delayMs = delayMs == 0 ? 1 : delayMs;
+    reply.delayMs = delayMs;
     return reply;
 }
 

@@ -28,13 +28,15 @@ int diskIndex(const std::string& name)
 
 } // namespace
 
-SimTestbed::SimTestbed()
+SimTestbed::SimTestbed(const std::string& workDir)
     : testbed_(umockdev_testbed_new())
 {
     gchar* root = umockdev_testbed_get_root_dir(testbed_);
     rootDir_ = root;
     g_free(root);
-    ::mkdir(workDir().c_str(), 0755);
+    workDir_ = workDir.empty() ? rootDir_ + "/simdrive" : workDir;
+    if (workDir.empty())
+        ::mkdir(workDir_.c_str(), 0755);
 }
 
 SimTestbed::~SimTestbed()

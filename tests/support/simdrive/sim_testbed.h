@@ -27,7 +27,9 @@ struct DriveSlot;
 // does not hold reach the real machine.
 class SimTestbed {
 public:
-    SimTestbed();
+    // The drives' firmware, log page and command log files go to workDir (an
+    // existing directory), or to a folder inside the testbed when it is empty.
+    explicit SimTestbed(const std::string& workDir = std::string());
     ~SimTestbed();
     SimTestbed(const SimTestbed&) = delete;
     SimTestbed& operator=(const SimTestbed&) = delete;
@@ -41,7 +43,7 @@ public:
     SimDrive* drive(const std::string& name) const;
 
     std::string umockdevDir() const { return rootDir_; }
-    std::string workDir() const { return rootDir_ + "/simdrive"; }
+    std::string workDir() const { return workDir_; }
     // "LD_PRELOAD=libumockdev-preload.so.0" and "UMOCKDEV_DIR=<dir>".
     std::vector<std::string> serviceEnvironment() const;
     // The drive's command log file (one line per command).
@@ -53,6 +55,7 @@ private:
 
     UMockdevTestbed* testbed_ = nullptr;
     std::string rootDir_;
+    std::string workDir_;
     std::map<std::string, std::unique_ptr<DriveSlot>> drives_;
 };
 
