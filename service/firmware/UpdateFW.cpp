@@ -91,8 +91,11 @@ int UpdateFW::DownloadR410Bin(const char* fwPath, int protocolType)
             result = ferror(file) ? -2 : 0;
             break;
         }
-        if (api.SendCmd(buffer.data(), static_cast<unsigned int>(n), blockOffset, static_cast<unsigned int>(n / 512),
-                        protocolType) != 0)
+        // A last piece that ends inside a block goes out as whole blocks with
+        // zero padding: a drive takes only whole blocks, and a rounded-down
+        // count would drop the firmware's final bytes.
+        const unsigned int blocks = static_cast<unsigned int>((n + 511) / 512);
+        if (api.SendCmd(buffer.data(), blocks * 512, blockOffset, blocks, protocolType) != 0)
             result = -3;
         blockOffset += kBinPieceBlocks;
     }
