@@ -1,0 +1,96 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="en_US" sourcelanguage="en_US">
+<context>
+    <name>BaseTitleBar</name>
+    <message>
+        <source>English mode</source>
+        <translation>English mode</translation>
+    </message>
+    <message>
+        <source>Chinese mode</source>
+        <translation>Chinese mode</translation>
+    </message>
+    <message>
+        <source>about</source>
+        <translation>About</translation>
+    </message>
+    <message>
+        <source>help</source>
+        <translation>Help</translation>
+    </message>
+    <message>
+        <source>English Mode</source>
+        <translation>English mode</translation>
+    </message>
+    <message>
+        <source>Chinese Mode</source>
+        <translation>Chinese mode</translation>
+    </message>
+    <message>
+        <source>Morvik</source>
+        <translation>Morvik</translation>
+    </message>
+</context>
+<context>
+    <name>DiskTabWidget</name>
+    <message>
+        <source>Prompt</source>
+        <translation>Prompt</translation>
+    </message>
+    <message>
+        <source>The current operation is not complete</source>
+        <translation>The current operation is not complete</translation>
+    </message>
+</context>
+<context>
+    <name>MainWindow</name>
+    <message>
+        <source>Morvik</source>
+        <translation>Morvik</translation>
+    </message>
+    <message>
+        <source>Open main screen</source>
+        <translation>Open main screen</translation>
+    </message>
+    <message>
+        <source>Exit</source>
+        <translation>Exit</translation>
+    </message>
+    <message>
+        <source> life value abnormal</source>
+        <translation> life value abnormal</translation>
+    </message>
+    <message>
+        <source>Warning</source>
+        <translation>Warning</translation>
+    </message>
+    <message>
+        <source>QTabBar::tab{color:black}</source>
+        <translation>QTabBar::tab{color:black}</translation>
+    </message>
+</context>
+<context>
+    <name>MyStyleMessageBox</name>
+    <message>
+        <source>Yes</source>
+        <translation>Yes</translation>
+    </message>
+    <message>
+        <source>No</source>
+        <translation>No</translation>
+    </message>
+    <message>
+        <source>Ok</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>Ignore</source>
+        <translation>Ignore</translation>
+    </message>
+</context>
+</TS>
