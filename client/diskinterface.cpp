@@ -7,30 +7,14 @@
 #include <QDebug>
 #include <QMutexLocker>
 
+#include <functional>
 #include <mutex>
 
 namespace {
 
 const char kServiceName[] = "com.velta.morvik.dbus";
 const char kObjectPath[] = "/";
-
-// The reply's value, or failed when the call ended in a bus error.
-template <typename T>
-T replyValue(QDBusPendingReply<T> reply, const T &failed)
-{
-    reply.waitForFinished();
-    return reply.isError() ? failed : reply.value();
-}
-
-int intResult(const QDBusPendingReply<int> &reply)
-{
-    return replyValue(reply, int(DiskInterface::CALL_FAILED));
-}
-
-QByteArray bytesResult(const QDBusPendingReply<QByteArray> &reply)
-{
-    return replyValue(reply, QByteArray());
-}
+const int kDefaultTimeout = -1; // the bus's own default, 25 seconds
 
 } // namespace
 
@@ -47,29 +31,48 @@ DiskInterface::DiskInterface()
 {
 }
 
+// Issues one call with the proxy and waits for its answer; failed when the
+// call ends in a bus error.
+template <typename T, typename Issue>
+T DiskInterface::blockingCall(Issue issue, const T &failed, int timeoutMs)
+{
+    QMutexLocker lock(&m_callMutex);
+    m_proxy->setTimeout(timeoutMs);
+    QDBusPendingReply<T> reply = issue();
+    m_proxy->setTimeout(kDefaultTimeout);
+    reply.waitForFinished();
+    return reply.isError() ? failed : reply.value();
+}
+
+int DiskInterface::intCall(std::function<QDBusPendingReply<int>()> issue, int timeoutMs)
+{
+    return blockingCall<int>(issue, int(CALL_FAILED), timeoutMs);
+}
+
+QByteArray DiskInterface::bytesCall(std::function<QDBusPendingReply<QByteArray>()> issue)
+{
+    return blockingCall<QByteArray>(issue, QByteArray(), kDefaultTimeout);
+}
+
 int DiskInterface::diskScanStop()
 {
     qDebug() << "disk scan stop";
-    QMutexLocker lock(&m_callMutex);
-    return intResult(m_proxy->diskScanStop());
+    return intCall([this] { return m_proxy->diskScanStop(); });
 }
 
 int DiskInterface::fsTrim()
 {
-    QMutexLocker lock(&m_callMutex);
-    return intResult(m_proxy->fsTrim());
+    return intCall([this] { return m_proxy->fsTrim(); });
 }
 
 QStringList DiskInterface::getDisklist()
 {
-    QMutexLocker lock(&m_callMutex);
-    return replyValue(m_proxy->getDisklist(), QStringList());
+    return blockingCall<QStringList>([this] { return m_proxy->getDisklist(); }, QStringList(), kDefaultTimeout);
 }
 
 QString DiskInterface::getSystemdisk()
 {
-    QMutexLocker lock(&m_callMutex);
-    return replyValue(m_proxy->getSysdiskname(), QString());
+    return blockingCall<QString>([this] { return m_proxy->getSysdiskname(); }, QString(), kDefaultTimeout);
 }
 
 void DiskInterface::startHotPlug(HotPlugCallback callback)
@@ -91,65 +94,55 @@ int DiskInterface::diskScan(const QString &dev, bool isquick, int cubenumbers)
     });
     qDebug() << "disk scan arg. dev:" << dev << " isquick:" << (isquick ? "true" : "false")
              << "  cubenumbers:" << cubenumbers;
-    QMutexLocker lock(&m_callMutex);
-    return intResult(m_proxy->diskScan(dev, isquick, cubenumbers));
+    return intCall([&] { return m_proxy->diskScan(dev, isquick, cubenumbers); });
 }
 
 int DiskInterface::updateFW(const QString &dev, const QString &fwpath, int protocoltype)
 {
-    QMutexLocker lock(&m_callMutex);
-    m_proxy->setTimeout(UPDATE_FW_TIMEOUT_MS);
-    const QDBusPendingReply<int> reply = m_proxy->updateFW(dev, fwpath, protocoltype);
-    m_proxy->setTimeout(-1);
-    return intResult(reply);
+    return intCall([&] { return m_proxy->updateFW(dev, fwpath, protocoltype); }, UPDATE_FW_TIMEOUT_MS);
 }
 
 int DiskInterface::setPassword(const QString &dev, const QString &pwd, int protocoltype)
 {
-    QMutexLocker lock(&m_callMutex);
-    return intResult(m_proxy->setPassword(dev, pwd, protocoltype));
+    return intCall([&] { return m_proxy->setPassword(dev, pwd, protocoltype); });
 }
 
 int DiskInterface::securityErase(const QString &dev, const QString &pwd, int protocoltype)
 {
-    QMutexLocker lock(&m_callMutex);
-    m_proxy->setTimeout(SECURITY_ERASE_TIMEOUT_MS);
-    const QDBusPendingReply<int> reply = m_proxy->securityErase(dev, pwd, protocoltype);
-    m_proxy->setTimeout(-1);
-    return intResult(reply);
+    return intCall([&] { return m_proxy->securityErase(dev, pwd, protocoltype); }, SECURITY_ERASE_TIMEOUT_MS);
 }
 
 QByteArray DiskInterface::getDiskInfo(const QString &dev)
 {
     qDebug() << "Client call service getDiskInfo start";
-    QMutexLocker lock(&m_callMutex);
-    return bytesResult(m_proxy->getDiskinfo(dev));
+    return bytesCall([&] { return m_proxy->getDiskinfo(dev); });
 }
 
 QByteArray DiskInterface::getSystemInfo(const QString &sysdev)
 {
-    QMutexLocker lock(&m_callMutex);
-    return bytesResult(m_proxy->getSysteminfo(sysdev));
+    return bytesCall([&] { return m_proxy->getSysteminfo(sysdev); });
 }
 
 QByteArray DiskInterface::getFd(const QString &dev, int protocoltype)
 {
-    QMutexLocker lock(&m_callMutex);
-    return bytesResult(m_proxy->getFd(dev, protocoltype));
+    return bytesCall([&] { return m_proxy->getFd(dev, protocoltype); });
 }
 
 QByteArray DiskInterface::getIdentify(const QString &dev, int protocoltype)
 {
-    QMutexLocker lock(&m_callMutex);
-    QDBusPendingReply<QByteArray> reply = m_proxy->getIdentify(dev, protocoltype);
-    qDebug() << "identify: begin " << dev;
-    reply.waitForFinished();
-    qDebug() << "identify: end";
-    if (reply.isError())
-        qDebug() << "identify: bus error:" << reply.error().name() << reply.error().message();
-    else
-        qDebug() << "identify: bus success";
-    const QByteArray data = reply.isError() ? QByteArray() : reply.value();
+    QByteArray data;
+    {
+        QMutexLocker lock(&m_callMutex);
+        QDBusPendingReply<QByteArray> reply = m_proxy->getIdentify(dev, protocoltype);
+        qDebug() << "identify: begin " << dev;
+        reply.waitForFinished();
+        qDebug() << "identify: end";
+        if (reply.isError())
+            qDebug() << "identify: bus error:" << reply.error().name() << reply.error().message();
+        else
+            qDebug() << "identify: bus success";
+        data = reply.isError() ? QByteArray() : reply.value();
+    }
     if (data.size() >= 512) {
         const unsigned char *b = reinterpret_cast<const unsigned char *>(data.constData());
         qDebug("identify:%02X %02X .... %02X %02X", b[0], b[1], b[510], b[511]);
@@ -177,11 +170,9 @@ void DiskInterface::scanDisk(std::vector<DiskInfo> &out, int reserved, int proto
 
 QByteArray DiskInterface::smartPage(bool thresholds, const QString &dev, int protocoltype)
 {
-    QByteArray page;
-    {
-        QMutexLocker lock(&m_callMutex);
-        page = bytesResult(thresholds ? m_proxy->getSamrtd1(dev, protocoltype) : m_proxy->getSamrtd0(dev, protocoltype));
-    }
+    const QByteArray page = bytesCall([&] {
+        return thresholds ? m_proxy->getSamrtd1(dev, protocoltype) : m_proxy->getSamrtd0(dev, protocoltype);
+    });
     if (page.isEmpty())
         qWarning("get disk[%s] smart info failed.", dev.toUtf8().constData());
     return page;

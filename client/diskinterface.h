@@ -5,12 +5,14 @@
 #include "smartdata.h"
 
 #include <QByteArray>
+#include <QDBusPendingReply>
 #include <QMutex>
 #include <QObject>
 #include <QString>
 #include <QStringList>
 
 #include <atomic>
+#include <functional>
 #include <vector>
 
 class ComVeltaMorvikDbusInterface;
@@ -73,6 +75,10 @@ private slots:
 
 private:
     DiskInterface();
+    template <typename T, typename Issue>
+    T blockingCall(Issue issue, const T &failed, int timeoutMs);
+    int intCall(std::function<QDBusPendingReply<int>()> issue, int timeoutMs = -1);
+    QByteArray bytesCall(std::function<QDBusPendingReply<QByteArray>()> issue);
     // The attribute page, or the threshold page when thresholds is set.
     QByteArray smartPage(bool thresholds, const QString &dev, int protocoltype);
 

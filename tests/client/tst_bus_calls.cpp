@@ -1,0 +1,136 @@
+// Integer results of the service's long calls and of calls that get no
+// answer at all, through DiskInterface and the real service.
+#include "clientrig.h"
+#include "diskinterface.h"
+#include "protocoltype.h"
+
+#include <QDBusConnectionInterface>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <csignal>
+
+namespace {
+
+// The simulated drive answers the command only after this long: more than
+// the bus's default reply timeout of 25 seconds.
+const int kSlowCommandMs = 27000;
+const int kBusDefaultTimeoutMs = 25000;
+
+const char kPassword[] = "erase-me";
+
+std::string lockedDrive(const std::string &serial, const std::string &extra = std::string())
+{
+    return driveText("VELTA SSD 512G", serial,
+                     "security_supported = yes\nsecurity_enabled = yes\npassword = " + std::string(kPassword) + "\n"
+                         + extra);
+}
+
+} // namespace
+
+class BusCallsTest : public QObject
+{
+    Q_OBJECT
+
+    ClientRig m_rig;
+    DiskInterface *m_disks = nullptr;
+    QTemporaryDir m_dir;
+    QString m_firmware;
+    QByteArray m_firmwareBytes;
+
+private slots:
+    void initTestCase()
+    {
+        const std::string slow = "timeout = ata:F4 " + std::to_string(kSlowCommandMs) + "\n"
+                                 "timeout = ata:92 " + std::to_string(kSlowCommandMs) + "\n";
+        QVERIFY2(m_rig.addDrive("sda", lockedDrive("VLTSLOW0001", slow)), qPrintable(m_rig.error()));
+        QVERIFY2(m_rig.addDrive("sdb", lockedDrive("VLTQUICK001")), qPrintable(m_rig.error()));
+        QVERIFY2(m_rig.start(), qPrintable(m_rig.error()));
+        m_disks = DiskInterface::GetInstance();
+
+        QVERIFY(m_dir.isValid());
+        m_firmware = m_dir.filePath("firmware.bin");
+        for (int i = 0; i < 65536; ++i)
+            m_firmwareBytes.append(char(i * 7 + (i >> 8)));
+        QFile file(m_firmware);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(m_firmwareBytes) == m_firmwareBytes.size());
+    }
+
+    void cleanupTestCase() { m_rig.stop(); }
+
+    void quickLongCallsSucceed()
+    {
+        QCOMPARE(m_disks->updateFW("/dev/sdb", m_firmware, SELECT_SCSI_ATA_TYPE), 0);
+        const std::vector<uint8_t> received = m_rig.drive("sdb")->receivedFirmware();
+        QCOMPARE(QByteArray(reinterpret_cast<const char *>(received.data()), int(received.size())), m_firmwareBytes);
+        QCOMPARE(m_disks->securityErase("/dev/sdb", kPassword, SELECT_SCSI_ATA_TYPE), 0);
+        QCOMPARE(m_disks->setPassword("/dev/sdb", "again", SELECT_SCSI_ATA_TYPE), 0);
+    }
+
+    // The service answers after the bus's default timeout; the caller still
+    // gets the service's own result, not a call failure.
+    void slowCallsGetTheServiceAnswer_data()
+    {
+        QTest::addColumn<QString>("method");
+        QTest::addColumn<int>("result");
+        QTest::newRow("securityErase, ERASE UNIT timed out") << "securityErase" << 8;
+        QTest::newRow("updateFW, DOWNLOAD MICROCODE timed out") << "updateFW" << 14;
+    }
+
+    void slowCallsGetTheServiceAnswer()
+    {
+        QFETCH(QString, method);
+        QFETCH(int, result);
+        QElapsedTimer timer;
+        timer.start();
+        const int answer = method == QLatin1String("updateFW")
+            ? m_disks->updateFW("/dev/sda", m_firmware, SELECT_SCSI_ATA_TYPE)
+            : m_disks->securityErase("/dev/sda", kPassword, SELECT_SCSI_ATA_TYPE);
+        QCOMPARE(answer, result);
+        QVERIFY2(timer.elapsed() > kBusDefaultTimeoutMs, qPrintable(QString::number(timer.elapsed())));
+    }
+
+    // Last: ends the service. A call that gets no answer is never taken for
+    // success (0) or for one of the service's codes.
+    void callsWithoutAnswerFail()
+    {
+        QVERIFY(::kill(pid_t(m_rig.service().servicePid()), SIGTERM) == 0);
+        QDBusConnectionInterface *bus = m_rig.service().connection().interface();
+        QTRY_VERIFY_WITH_TIMEOUT(!bus->isServiceRegistered(QStringLiteral("com.velta.morvik.dbus")), 10000);
+        QCOMPARE(m_disks->fsTrim(), int(DiskInterface::CALL_FAILED));
+        QCOMPARE(m_disks->updateFW("/dev/sdb", m_firmware, 0), int(DiskInterface::CALL_FAILED));
+        QCOMPARE(m_disks->securityErase("/dev/sdb", kPassword, 0), int(DiskInterface::CALL_FAILED));
+        QCOMPARE(m_disks->setPassword("/dev/sdb", kPassword, 0), int(DiskInterface::CALL_FAILED));
+        QCOMPARE(m_disks->diskScan("/dev/sdb", true, 1), int(DiskInterface::CALL_FAILED));
+        QCOMPARE(m_disks->diskScanStop(), int(DiskInterface::CALL_FAILED));
+        QVERIFY(m_disks->getIdentify("/dev/sdb", 0).isEmpty());
+        QVERIFY(m_disks->getFd("/dev/sdb", 0).isEmpty());
+        QVERIFY(m_disks->getDisklist().isEmpty());
+        QVERIFY(m_disks->getSystemdisk().isEmpty());
+        SmartD0Map d0;
+        QCOMPARE(m_disks->getSmartD0("/dev/sdb", d0, 0), -1);
+        std::vector<DiskInfo> disks(1);
+        m_disks->scanDisk(disks, 0, 0);
+        QCOMPARE(int(disks.size()), 1);
+        DiskInfo info;
+        info.name = "/dev/sdb";
+        QCOMPARE(info.init(0), -1);
+    }
+
+    // After the service the bus goes: the calls fail, nothing else happens.
+    void callsWithoutBusFail()
+    {
+        m_rig.stop();
+        QTRY_VERIFY_WITH_TIMEOUT(!QDBusConnection::systemBus().isConnected(), 10000);
+        QCOMPARE(m_disks->fsTrim(), int(DiskInterface::CALL_FAILED));
+        QCOMPARE(m_disks->updateFW("/dev/sdb", m_firmware, 0), int(DiskInterface::CALL_FAILED));
+        QVERIFY(m_disks->getIdentify("/dev/sdb", 0).isEmpty());
+        QVERIFY(m_disks->getDisklist().isEmpty());
+        SmartD1Map d1;
+        QCOMPARE(m_disks->getSmartD1("/dev/sdb", d1, 0), -1);
+        m_disks->startHotPlug(nullptr);
+    }
+};
+
+QTEST_GUILESS_MAIN(BusCallsTest)
+#include "tst_bus_calls.moc"
