@@ -1,34 +1,47 @@
-// Disk list, system disk, partitions and system information. Not built yet:
-// each answers its failure value after the caller check.
+// Disk list, system disk, partitions of a disk and system information.
 #include "dbus.h"
 
 #include "authorization.h"
+#include "device_name.h"
+#include "disk_list.h"
+#include "drive_info_record.h"
 #include "servicelog.h"
+#include "system_record.h"
 
 QStringList dbus::getDisklist()
 {
-    if (!callerAuthorized(MORVIK_ACTION_READ))
+    if (!callerAuthorized(MORVIK_ACTION_READ)) {
         service_log(LOG_WARNING, "getDisklist AUTHOR_FAILED ");
-    return QStringList();
+        return QStringList();
+    }
+    return list_whole_disks("getDisklist");
 }
 
 QString dbus::getSysdiskname()
 {
-    return QString();
+    return find_system_disk("getSysdiskname");
 }
 
 QByteArray dbus::getSysteminfo(QString sysdevname)
 {
-    Q_UNUSED(sysdevname);
-    if (!callerAuthorized(MORVIK_ACTION_READ))
+    if (!callerAuthorized(MORVIK_ACTION_READ)) {
         service_log(LOG_WARNING, "getSysteminfo AUTHOR_FAILED");
-    return QByteArray();
+        return QByteArray();
+    }
+    // The name goes into the hwinfo command line.
+    if (!is_safe_device_name(sysdevname)) {
+        service_log(LOG_WARNING, "getSysteminfo sysdevname refused");
+        return QByteArray();
+    }
+    return system_information_record(sysdevname);
 }
 
 QByteArray dbus::getDiskinfo(QString devname)
 {
-    Q_UNUSED(devname);
-    if (!callerAuthorized(MORVIK_ACTION_READ))
+    if (!callerAuthorized(MORVIK_ACTION_READ)) {
         service_log(LOG_WARNING, "getDiskinfo AUTHOR_FAILED");
-    return QByteArray();
+        return QByteArray();
+    }
+    service_log(LOG_WARNING, "getDiskinfo start");
+    return drive_information_record(devname);
 }

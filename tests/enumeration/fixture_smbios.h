@@ -1,0 +1,25 @@
+#ifndef ENUMERATION_FIXTURE_SMBIOS_H
+#define ENUMERATION_FIXTURE_SMBIOS_H
+
+#include <QByteArray>
+
+// Firmware tables as the kernel exports them under /sys/firmware/dmi/tables:
+// an SMBIOS 3.0 entry point and a table with the BIOS information (type 0),
+// the base board (type 2) and the end marker.
+struct SmbiosTables {
+    QByteArray entryPoint; // smbios_entry_point
+    QByteArray table;      // DMI
+};
+
+struct SmbiosStrings {
+    QByteArray biosVendor;
+    QByteArray biosVersion;
+    QByteArray biosDate;
+    QByteArray boardMaker;
+    QByteArray boardProduct;
+    QByteArray boardVersion;
+};
+
+SmbiosTables build_smbios_tables(const SmbiosStrings &strings);
+
+#endif

@@ -1,0 +1,249 @@
+// getDisklist, getSysdiskname and getDiskinfo of the real service on
+// simulated SATA disks: real partition tables and file systems, read by the
+// real lsblk, fdisk, df and libblkid.
+#include "fixture_disk.h"
+#include "fixture_machine.h"
+#include "fixture_main.h"
+#include "fixture_records.h"
+
+#include <QDBusMessage>
+#include <QFileInfo>
+
+#include <sys/statvfs.h>
+
+#include <memory>
+
+namespace {
+
+const qint64 kMiB = 1024 * 1024;
+
+struct FsSize {
+    quint64 total = 0;
+    quint64 available = 0;
+};
+
+FsSize fs_size(const QString &dir)
+{
+    struct statvfs fs;
+    if (statvfs(dir.toLocal8Bit().constData(), &fs) != 0)
+        return FsSize();
+    return {static_cast<quint64>(fs.f_blocks) * fs.f_frsize, static_cast<quint64>(fs.f_bavail) * fs.f_frsize};
+}
+
+PartitionSpec part(qint64 bytes, const QString &fs, const QString &label, const QString &mountPoint)
+{
+    PartitionSpec spec;
+    spec.sizeBytes = bytes;
+    spec.fileSystem = fs;
+    spec.label = label;
+    spec.mountPoint = mountPoint;
+    return spec;
+}
+
+QByteArray diskInfo(ServiceRig &rig, const QString &device)
+{
+    const QDBusMessage reply = rig.call(QStringLiteral("getDiskinfo"), {device});
+    return reply.type() == QDBusMessage::ReplyMessage ? reply.arguments().value(0).toByteArray() : QByteArray("no reply");
+}
+
+// The machine's root file system changes under other programs; its free
+// space is compared with what was seen around the call.
+bool available_near(quint64 value, quint64 before, quint64 after)
+{
+    const quint64 slack = 256 * kMiB;
+    return value + slack >= qMin(before, after) && value <= qMax(before, after) + slack;
+}
+
+} // namespace
+
+class DisksTest : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit DisksTest(const QString &namespaceError)
+        : m_namespaceError(namespaceError)
+    {
+    }
+
+private:
+    QString m_namespaceError;
+    std::unique_ptr<DevOverlay> m_overlay;
+    QTemporaryDir m_scratch;
+
+    QString scratch(const QString &name) const { return m_scratch.filePath(name); }
+
+private slots:
+    void initTestCase()
+    {
+        if (!m_namespaceError.isEmpty())
+            QSKIP(qPrintable(QStringLiteral("no private mount namespace: ") + m_namespaceError));
+        QVERIFY(m_scratch.isValid());
+        m_overlay.reset(new DevOverlay);
+        QVERIFY2(m_overlay->isMounted(), qPrintable(m_overlay->error()));
+    }
+
+    void cleanupTestCase() { m_overlay.reset(); }
+
+    // /boot, / and an unmounted partition: only the root is listed, under the
+    // root's name and with the machine's root file system's sizes.
+    void rootBootAndUnmountedPartition()
+    {
+        SimulatedMachine machine(*m_overlay);
+        QVERIFY2(machine.addDisk(QStringLiteral("sda"), 0,
+                                 {part(8 * kMiB, QStringLiteral("ext4"), QString(), QStringLiteral("/boot")),
+                                  part(24 * kMiB, QStringLiteral("ext4"), QString(), QStringLiteral("/")),
+                                  part(16 * kMiB, QStringLiteral("ext4"), QString(), QString())}),
+                 qPrintable(machine.error()));
+        QVERIFY(machine.writeMountTable());
+        QVERIFY2(machine.start(), qPrintable(machine.error()));
+        ServiceRig &rig = machine.rig();
+        QCOMPARE(rig.call(QStringLiteral("getDisklist")).arguments().value(0).toStringList(),
+                 QStringList{QStringLiteral("/dev/sda")});
+        QCOMPARE(rig.call(QStringLiteral("getSysdiskname")).arguments().value(0).toString(), QStringLiteral("/dev/sda"));
+
+        const FsSize before = fs_size(QStringLiteral("/"));
+        const QByteArray reply = diskInfo(rig, QStringLiteral("/dev/sda"));
+        const FsSize after = fs_size(QStringLiteral("/"));
+        QCOMPARE(reply.size(), 88 + 3 * 80);
+        const DriveRecord drive = decode_drive_record(reply);
+        QCOMPARE(drive.devname, QByteArray("/dev/sda"));
+        QCOMPARE(drive.count, 1);
+        QCOMPARE(drive.reserved, 0u);
+        QCOMPARE(drive.records[0].name, QByteArray("文件系统"));
+        QCOMPARE(drive.records[0].total, before.total);
+        QVERIFY(available_near(drive.records[0].available, before.available, after.available));
+        QCOMPARE(drive.total, drive.records[0].total);
+        QCOMPARE(drive.available, drive.records[0].available);
+        QVERIFY(drive.records[1].allZero);
+        QVERIFY(drive.records[2].allZero);
+
+        if (!ServiceRig::logCaptured())
+            QSKIP("another system logger owns /dev/log; log lines are not captured here");
+        QVERIFY(rig.waitForLog(QStringLiteral("getDiskinfo start")));
+        const QStringList log = rig.serviceLog();
+        QVERIFY(log.contains(QStringLiteral("getDisklist WEXITSTATUS '0'")));
+        QVERIFY(log.contains(QStringLiteral("getSysdiskname WEXITSTATUS '0'")));
+    }
+
+    // Labels give the names; the root label at / and the data label at /data
+    // get the fixed names, an unlabelled partition its size; swap is hidden.
+    void labelledPartitionsGetTheirNames()
+    {
+        SimulatedMachine machine(*m_overlay);
+        const QString home = scratch(QStringLiteral("home"));
+        QVERIFY2(machine.addDisk(QStringLiteral("sda"), 0,
+                                 {part(24 * kMiB, QStringLiteral("ext4"), QStringLiteral("Roota"), QStringLiteral("/")),
+                                  part(32 * kMiB, QStringLiteral("ext4"), QStringLiteral("DATA_dde_data"), QStringLiteral("/data")),
+                                  part(1000000000, QStringLiteral("ext4"), QString(), home),
+                                  part(8 * kMiB, QStringLiteral("swap"), QString(), QStringLiteral("[SWAP]"))}),
+                 qPrintable(machine.error()));
+        QVERIFY(machine.writeMountTable());
+        QVERIFY2(machine.start(), qPrintable(machine.error()));
+
+        const QByteArray reply = diskInfo(machine.rig(), QStringLiteral("/dev/sda"));
+        QCOMPARE(reply.size(), 88 + 4 * 80);
+        const DriveRecord drive = decode_drive_record(reply);
+        QCOMPARE(drive.count, 3);
+        QCOMPARE(drive.records[0].name, QByteArray("文件系统"));
+        QCOMPARE(drive.records[0].total, fs_size(QStringLiteral("/")).total);
+        QCOMPARE(drive.records[1].name, QByteArray("数据盘"));
+        const FsSize data = fs_size(QStringLiteral("/data"));
+        QCOMPARE(drive.records[1].total, data.total);
+        QCOMPARE(drive.records[1].available, data.available);
+        QCOMPARE(drive.records[2].name, QByteArray("1000.0MB卷"));
+        const FsSize homeSize = fs_size(home);
+        QCOMPARE(drive.records[2].total, homeSize.total);
+        QCOMPARE(drive.records[2].available, homeSize.available);
+        QVERIFY(drive.records[3].allZero);
+        QCOMPARE(drive.total, drive.records[0].total + data.total + homeSize.total);
+        QCOMPARE(drive.available, drive.records[0].available + data.available + homeSize.available);
+    }
+
+    // The fixed names need their exact mount points; elsewhere the label
+    // stays, and a label longer than the field is cut at a character boundary.
+    void labelsKeptElsewhereAndCutToTheField()
+    {
+        QByteArray longLabel("A");
+        for (int i = 0; i < 22; ++i)
+            longLabel += "卷"; // 3 bytes each: 67 bytes in all
+        SimulatedMachine machine(*m_overlay);
+        QVERIFY2(machine.addDisk(QStringLiteral("sda"), 0,
+                                 {part(24 * kMiB, QStringLiteral("ext4"), QStringLiteral("Roota"), scratch(QStringLiteral("home"))),
+                                  part(24 * kMiB, QStringLiteral("ext4"), QStringLiteral("DATA_dde_data"), scratch(QStringLiteral("data"))),
+                                  part(120 * kMiB, QStringLiteral("btrfs"), QString::fromUtf8(longLabel), scratch(QStringLiteral("long"))),
+                                  part(24 * kMiB, QStringLiteral("ext4"), QStringLiteral("Home"), QStringLiteral("/"))}),
+                 qPrintable(machine.error()));
+        QVERIFY(machine.writeMountTable());
+        QVERIFY2(machine.start(), qPrintable(machine.error()));
+
+        const DriveRecord drive = decode_drive_record(diskInfo(machine.rig(), QStringLiteral("/dev/sda")));
+        QVERIFY(drive.valid);
+        QCOMPARE(drive.count, 4);
+        QCOMPARE(drive.records[0].name, QByteArray("Roota"));
+        QCOMPARE(drive.records[1].name, QByteArray("DATA_dde_data"));
+        QCOMPARE(drive.records[2].name, longLabel.left(61));
+        QCOMPARE(drive.records[2].total, fs_size(scratch(QStringLiteral("long"))).total);
+        QCOMPARE(drive.records[3].name, QByteArray("Home"));
+        QVERIFY(drive.nameFieldsTerminated);
+    }
+
+    // No disk in sysfs: an empty list. The system disk of a device-mapper
+    // root keeps the name without its number and dash.
+    void machineWithoutDisks()
+    {
+        SimulatedMachine machine(*m_overlay);
+        QVERIFY(machine.writeMountTable("20 1 254:0 / / rw,relatime shared:1 - ext4 /dev/dm-0 rw\n"));
+        QVERIFY2(machine.start(), qPrintable(machine.error()));
+        const QDBusMessage list = machine.rig().call(QStringLiteral("getDisklist"));
+        QCOMPARE(list.type(), QDBusMessage::ReplyMessage);
+        QCOMPARE(list.arguments().value(0).toStringList(), QStringList());
+        QCOMPARE(machine.rig().call(QStringLiteral("getSysdiskname")).arguments().value(0).toString(),
+                 QStringLiteral("/dev/dm"));
+        QCOMPARE(diskInfo(machine.rig(), QStringLiteral("/dev/sda")), QByteArray());
+        if (!ServiceRig::logCaptured())
+            QSKIP("another system logger owns /dev/log; log lines are not captured here");
+        QVERIFY(machine.rig().waitForLog(QStringLiteral("getdiskpartions failed or parttions is 0")));
+    }
+
+    // Names that a shell would read as more than a device, and names too
+    // long for the header, are refused before any command line is built;
+    // nothing they carry runs. The longest name that fits is still used.
+    void hostileNamesRunNothing()
+    {
+        SimulatedMachine machine(*m_overlay);
+        QVERIFY2(machine.addDisk(QStringLiteral("sda"), 0,
+                                 {part(16 * kMiB, QStringLiteral("ext4"), QString(), QStringLiteral("/"))}),
+                 qPrintable(machine.error()));
+        QVERIFY(machine.writeMountTable());
+        QVERIFY2(machine.start(), qPrintable(machine.error()));
+        ServiceRig &rig = machine.rig();
+        // The plain name works on this machine.
+        QCOMPARE(decode_drive_record(diskInfo(rig, QStringLiteral("/dev/sda"))).count, 1);
+
+        const QString marker = scratch(QStringLiteral("marker"));
+        const QStringList hostile{QStringLiteral("/dev/sda;touch %1").arg(marker),
+                                  QStringLiteral("/dev/sda$(touch %1)").arg(marker),
+                                  QStringLiteral("/dev/sda`touch %1`").arg(marker),
+                                  QStringLiteral("/dev/sda|touch %1").arg(marker),
+                                  QStringLiteral("/dev/sda&touch %1").arg(marker),
+                                  QStringLiteral("/dev/sda\ntouch %1").arg(marker),
+                                  QStringLiteral("/dev/sda /dev/sda;touch %1").arg(marker),
+                                  QStringLiteral("/dev/") + QString(59, QLatin1Char('a'))};
+        for (const QString &device : hostile) {
+            const QByteArray reply = diskInfo(rig, device);
+            QVERIFY2(!QFileInfo::exists(marker), qPrintable(device));
+            QVERIFY2(reply.isEmpty(), qPrintable(device));
+        }
+        const QString longest = QStringLiteral("/dev/") + QString(58, QLatin1Char('a'));
+        QCOMPARE(diskInfo(rig, longest), QByteArray());
+
+        if (!ServiceRig::logCaptured())
+            QSKIP("another system logger owns /dev/log; log lines are not captured here");
+        QVERIFY(rig.waitForLog(QStringLiteral("getdiskpartions failed or parttions is 0")));
+        QCOMPARE(rig.serviceLog().count(QStringLiteral("getDiskinfo devname refused")), hostile.size());
+    }
+};
+
+ENUMERATION_TEST_MAIN(DisksTest)
+#include "tst_enumeration_disks.moc"

@@ -1,0 +1,207 @@
+// getSysteminfo of the real service: on this machine as it is, and on a
+// simulated machine whose processor list, firmware tables and SATA disk the
+// real cat, dmidecode and hwinfo read.
+#include "fixture_machine.h"
+#include "fixture_main.h"
+#include "fixture_records.h"
+#include "fixture_smbios.h"
+
+#include <QDBusMessage>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QSysInfo>
+
+#include <sys/sysinfo.h>
+
+#include <memory>
+
+namespace {
+
+const int kBoardMaker = 128;
+const int kBoardVersion = 192;
+const int kProcessor = 256;
+const int kController = 320;
+const int kMemory = 384;
+const int kBiosVendor = 416;
+const int kBiosVersion = 480;
+
+const QByteArray kLongVendor("Velta Firmware Works International Limited, Morvik Laboratories Division");
+
+QByteArray systemInfo(ServiceRig &rig, const QString &device)
+{
+    const QDBusMessage reply = rig.call(QStringLiteral("getSysteminfo"), {device}, 120000);
+    return reply.type() == QDBusMessage::ReplyMessage ? reply.arguments().value(0).toByteArray() : QByteArray("no reply");
+}
+
+// The memory field: "<GiB with two decimals> GB", within rounding of the
+// machine's memory.
+bool memory_field_matches(const QByteArray &field)
+{
+    const QRegularExpressionMatch match = QRegularExpression(QStringLiteral("^(\\d+\\.\\d\\d) GB$")).match(QString::fromUtf8(field));
+    struct sysinfo info;
+    if (!match.hasMatch() || sysinfo(&info) != 0)
+        return false;
+    const double gib = static_cast<double>(info.totalram) * info.mem_unit / (1 << 30);
+    return qAbs(match.captured(1).toDouble() - gib) <= 0.006;
+}
+
+// What cut -f2 -d: makes of the first cpuinfo line naming the processor.
+QByteArray machine_processor()
+{
+    QFile cpuinfo(QStringLiteral("/proc/cpuinfo"));
+    if (!cpuinfo.open(QIODevice::ReadOnly))
+        return QByteArray();
+    for (const QByteArray &line : cpuinfo.readAll().split('\n')) {
+        if (line.contains("name"))
+            return line.split(':').value(1).simplified().left(63);
+    }
+    return QByteArray();
+}
+
+PartitionSpec unmounted(qint64 bytes)
+{
+    PartitionSpec spec;
+    spec.sizeBytes = bytes;
+    spec.fileSystem = QStringLiteral("ext4");
+    return spec;
+}
+
+} // namespace
+
+class SystemTest : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit SystemTest(const QString &namespaceError)
+        : m_namespaceError(namespaceError)
+    {
+    }
+
+private:
+    QString m_namespaceError;
+    std::unique_ptr<DevOverlay> m_overlay;
+    QTemporaryDir m_scratch;
+
+    // A machine with a SATA disk sda behind an AHCI controller, a processor
+    // list with irregular blanks and firmware tables.
+    bool buildMachine(SimulatedMachine &machine)
+    {
+        SmbiosStrings strings;
+        strings.biosVendor = kLongVendor;
+        strings.biosVersion = "V1.23";
+        strings.biosDate = "01/02/2025";
+        strings.boardMaker = "Velta Boards";
+        strings.boardProduct = "MB-100";
+        strings.boardVersion = "Rev 2.0";
+        const SmbiosTables tables = build_smbios_tables(strings);
+        BlockTestbed &testbed = machine.testbed();
+        return machine.addDisk(QStringLiteral("sda"), 0, {unmounted(16 << 20)}) && machine.writeMountTable()
+            && testbed.writeFile(QStringLiteral("sys/firmware/dmi/tables/smbios_entry_point"), tables.entryPoint)
+            && testbed.writeFile(QStringLiteral("sys/firmware/dmi/tables/DMI"), tables.table)
+            && testbed.writeFile(QStringLiteral("proc/cpuinfo"),
+                                 "processor\t: 0\nmodel name\t:  Velta  Core   9 \nflags\t\t: fpu\n\n"
+                                 "processor\t: 1\nmodel name\t: Other\n");
+    }
+
+private slots:
+    void initTestCase()
+    {
+        if (!m_namespaceError.isEmpty())
+            QSKIP(qPrintable(QStringLiteral("no private mount namespace: ") + m_namespaceError));
+        QVERIFY(m_scratch.isValid());
+        m_overlay.reset(new DevOverlay);
+        QVERIFY2(m_overlay->isMounted(), qPrintable(m_overlay->error()));
+    }
+
+    void cleanupTestCase() { m_overlay.reset(); }
+
+    void thisMachine()
+    {
+        ServiceRig rig;
+        QVERIFY(rig.start());
+        const QByteArray record = systemInfo(rig, QStringLiteral("/dev/vda"));
+        QCOMPARE(record.size(), 544);
+        QCOMPARE(field_text(record, 0, 64), QSysInfo::productType().toUtf8().left(63));
+        QCOMPARE(field_text(record, 64, 64), QSysInfo::productVersion().toUtf8().left(63));
+        QCOMPARE(field_text(record, kProcessor, 64), machine_processor());
+        QVERIFY2(memory_field_matches(field_text(record, kMemory, 32)), record.mid(kMemory, 32).constData());
+    }
+
+    void simulatedMachine()
+    {
+        SimulatedMachine machine(*m_overlay);
+        QVERIFY2(buildMachine(machine), qPrintable(machine.error()));
+        QVERIFY2(machine.start(), qPrintable(machine.error()));
+
+        const QByteArray record = systemInfo(machine.rig(), QStringLiteral("/dev/sda"));
+        QCOMPARE(record.size(), 544);
+        QCOMPARE(field_text(record, kBoardMaker, 64), QByteArray(" Velta Boards"));
+        QCOMPARE(field_text(record, kBoardVersion, 64), QByteArray(" Rev 2.0"));
+        QCOMPARE(field_text(record, kProcessor, 64), QByteArray("Velta Core 9"));
+        QCOMPARE(field_text(record, kController, 64), QByteArray(" ahci, sd_mod"));
+        QVERIFY2(memory_field_matches(field_text(record, kMemory, 32)), record.mid(kMemory, 32).constData());
+        QCOMPARE(field_text(record, kBiosVendor, 64), (" " + kLongVendor).left(63));
+        QCOMPARE(field_text(record, kBiosVersion, 64), QByteArray(" V1.23"));
+        QCOMPARE(record.at(kBiosVendor + 63), '\0');
+    }
+
+    // Without dmidecode the board and firmware fields stay zero; the rest is
+    // filled all the same.
+    void machineWithoutDmidecode()
+    {
+        SimulatedMachine machine(*m_overlay);
+        QVERIFY2(buildMachine(machine), qPrintable(machine.error()));
+        const QString bin = m_scratch.filePath(QStringLiteral("bin"));
+        QVERIFY(QDir().mkpath(bin));
+        for (const char *tool : {"cat", "grep", "cut", "hwinfo"}) {
+            const QString target = QStandardPaths::findExecutable(QString::fromLatin1(tool));
+            QVERIFY2(!target.isEmpty(), tool);
+            QVERIFY(QFile::link(target, bin + QLatin1Char('/') + QString::fromLatin1(tool)));
+        }
+        QProcessEnvironment path;
+        path.insert(QStringLiteral("PATH"), bin);
+        QVERIFY2(machine.start(path), qPrintable(machine.error()));
+
+        const QByteArray record = systemInfo(machine.rig(), QStringLiteral("/dev/sda"));
+        QCOMPARE(record.size(), 544);
+        for (int field : {kBoardMaker, kBoardVersion, kBiosVendor, kBiosVersion})
+            QVERIFY2(field_is_zero(record, field, 64), qPrintable(QString::number(field)));
+        QCOMPARE(field_text(record, kProcessor, 64), QByteArray("Velta Core 9"));
+        QCOMPARE(field_text(record, kController, 64), QByteArray(" ahci, sd_mod"));
+        QVERIFY(memory_field_matches(field_text(record, kMemory, 32)));
+    }
+
+    // A device name that would add commands or options to the hwinfo line is
+    // refused; nothing it carries runs. ('#' keeps the shell from failing on
+    // the rest of the line.)
+    void hostileNamesRunNothing()
+    {
+        SimulatedMachine machine(*m_overlay);
+        QVERIFY2(buildMachine(machine), qPrintable(machine.error()));
+        QVERIFY2(machine.start(), qPrintable(machine.error()));
+        const QString marker = m_scratch.filePath(QStringLiteral("marker"));
+        const QStringList hostile{QStringLiteral("/dev/sda;touch %1 #").arg(marker),
+                                  QStringLiteral("/dev/sda$(touch %1)").arg(marker),
+                                  QStringLiteral("/dev/sda`touch %1`").arg(marker),
+                                  QStringLiteral("/dev/sda|touch %1 #").arg(marker),
+                                  QStringLiteral("/dev/sda&touch %1 #").arg(marker),
+                                  QStringLiteral("/dev/sda\ntouch %1 #").arg(marker),
+                                  QStringLiteral("/dev/sda --log %1").arg(marker),
+                                  QStringLiteral("/dev/") + QString(59, QLatin1Char('a'))};
+        for (const QString &device : hostile) {
+            const QByteArray reply = systemInfo(machine.rig(), device);
+            QVERIFY2(!QFileInfo::exists(marker), qPrintable(device));
+            QVERIFY2(reply.isEmpty(), qPrintable(device));
+        }
+        if (!ServiceRig::logCaptured())
+            QSKIP("another system logger owns /dev/log; log lines are not captured here");
+        QVERIFY(machine.rig().waitForLog(QStringLiteral("getSysteminfo sysdevname refused")));
+        QTRY_COMPARE(machine.rig().serviceLog().count(QStringLiteral("getSysteminfo sysdevname refused")), hostile.size());
+    }
+};
+
+ENUMERATION_TEST_MAIN(SystemTest)
+#include "tst_enumeration_system.moc"
