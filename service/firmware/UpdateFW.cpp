@@ -3,6 +3,9 @@
 #include "CmdUpdateApi.h"
 #include "FirmWareManager.h"
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -13,6 +16,9 @@ namespace {
 
 const size_t kBinPiece = 65536;
 const unsigned long long kBinPieceBlocks = kBinPiece / 512;
+// A piece's block offset travels in LBA bits 8 to 23: a drive cannot place
+// anything at 65,536 blocks (32 MiB) or beyond.
+const unsigned long long kBinMaxBlocks = 65536;
 
 bool hasSuffix(const std::string& path, const std::string& suffix)
 {
@@ -81,6 +87,14 @@ int UpdateFW::DownloadR410Bin(const char* fwPath, int protocolType)
     FILE* file = fopen(fwPath, "rb");
     if (!file)
         return -2;
+    // Only a regular file that the drive can place in whole is sent; a larger
+    // one would wrap its offsets and overwrite its own beginning.
+    struct stat status;
+    if (fstat(fileno(file), &status) != 0 || !S_ISREG(status.st_mode)
+        || static_cast<unsigned long long>(status.st_size) > kBinMaxBlocks * 512) {
+        fclose(file);
+        return -2;
+    }
     std::vector<char> buffer(kBinPiece);
     unsigned long long blockOffset = 0;
     int result = 0;
@@ -95,6 +109,11 @@ int UpdateFW::DownloadR410Bin(const char* fwPath, int protocolType)
         // zero padding: a drive takes only whole blocks, and a rounded-down
         // count would drop the firmware's final bytes.
         const unsigned int blocks = static_cast<unsigned int>((n + 511) / 512);
+        if (blockOffset + blocks > kBinMaxBlocks) {
+            // The file grew while it was being sent.
+            result = -2;
+            break;
+        }
         if (api.SendCmd(buffer.data(), blocks * 512, blockOffset, blocks, protocolType) != 0)
             result = -3;
         blockOffset += kBinPieceBlocks;

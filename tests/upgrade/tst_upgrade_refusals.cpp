@@ -1,0 +1,121 @@
+// Calls of updateFW that must not reach the drive: paths without a firmware
+// suffix, files that cannot be sent, a disk that cannot be opened, and a
+// caller that polkit refuses.
+#include "upgrade_bench.h"
+
+#include "FwImageBuilder.h"
+
+#include <QDir>
+#include <QtTest>
+
+namespace {
+
+const QString kSda = QStringLiteral("/dev/sda");
+const int kNobody = 65534;
+
+std::vector<uint8_t> threeSegmentImage()
+{
+    FwImageOptions options;
+    std::vector<uint8_t> image;
+    std::string error;
+    if (build_fw_image(firmwarePattern(3 * 32768, 4), options, image, error) != 0)
+        qWarning("image builder: %s", error.c_str());
+    return image;
+}
+
+} // namespace
+
+class UpgradeRefusals : public QObject {
+    Q_OBJECT
+
+    UpgradeBench m_bench;
+    std::vector<uint8_t> m_raw = firmwarePattern(100000, 8);
+    std::vector<uint8_t> m_image = threeSegmentImage();
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY2(m_bench.addDrive("sda"), qPrintable(m_bench.error()));
+        QVERIFY2(m_bench.start(), qPrintable(m_bench.error()));
+        // The same contents are accepted under their proper names.
+        QCOMPARE(m_bench.updateFW(kSda, m_bench.writeFirmware(QStringLiteral("fw.bin"), m_raw), 0), 0);
+        QCOMPARE(m_bench.drive()->commandLog().size(), size_t(2));
+        QCOMPARE(m_bench.updateFW(kSda, m_bench.writeFirmware(QStringLiteral("fw.sfb"), m_image), 0), 0);
+        QCOMPARE(m_bench.drive()->commandLog().size(), size_t(3));
+    }
+
+    void cleanupTestCase()
+    {
+        m_bench.stop();
+    }
+
+    void unsendablePathsSendNothing_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("rawContents");
+        QTest::newRow("upper-case .BIN") << "fw.BIN" << true;
+        QTest::newRow("upper-case .SFB") << "fw.SFB" << false;
+        QTest::newRow(".sfbx") << "fw.sfbx" << false;
+        QTest::newRow(".bin.old") << "fw.bin.old" << true;
+        QTest::newRow("no suffix") << "fw" << true;
+        QTest::newRow("suffix without the dot") << "fwbin" << true;
+        QTest::newRow("missing .bin file") << "missing.bin" << true;
+        QTest::newRow("missing .sfb file") << "missing.sfb" << false;
+    }
+
+    void unsendablePathsSendNothing()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, rawContents);
+        const QString path = name.startsWith(QLatin1String("missing"))
+            ? m_bench.firmwarePath(name)
+            : m_bench.writeFirmware(name, rawContents ? m_raw : m_image);
+        QVERIFY(!path.isEmpty());
+        QCOMPARE(m_bench.updateFW(kSda, path, 0), 14);
+        QVERIFY(m_bench.drive()->commandLog().empty());
+    }
+
+    // A ".bin" that is not a regular file is not read at all.
+    void directoryNamedBinSendsNothing()
+    {
+        const QString path = m_bench.firmwarePath(QStringLiteral("folder.bin"));
+        QVERIFY(QDir().mkpath(path));
+        QCOMPARE(m_bench.updateFW(kSda, path, 0), 14);
+        QVERIFY(m_bench.drive()->commandLog().empty());
+    }
+
+    void diskThatCannotBeOpened_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("rawContents");
+        QTest::newRow(".bin") << "fw.bin" << true;
+        QTest::newRow(".sfb") << "fw.sfb" << false;
+    }
+
+    void diskThatCannotBeOpened()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, rawContents);
+        const QString path = m_bench.writeFirmware(name, rawContents ? m_raw : m_image);
+        QCOMPARE(m_bench.updateFW(m_bench.firmwarePath(QStringLiteral("no-such-disk")), path, 0), 14);
+        QVERIFY(m_bench.drive()->commandLog().empty());
+    }
+
+    void refusedCaller()
+    {
+        const QString path = m_bench.writeFirmware(QStringLiteral("fw.bin"), m_raw);
+        m_bench.drive()->clearCommandLog();
+        const QStringList args{kSda, path, QStringLiteral("0")};
+        int exitCode = -1;
+        QCOMPARE(m_bench.rig().gdbusCallAs(kNobody, QStringLiteral("updateFW"), args, &exitCode),
+                 QStringLiteral("(6,)"));
+        QCOMPARE(exitCode, 0);
+        QVERIFY(m_bench.drive()->commandLog().empty());
+        if (!ServiceRig::logCaptured())
+            QSKIP("no system log receiver for this run");
+        QVERIFY(m_bench.rig().waitForLog(QStringLiteral("updateFW AUTHOR_FAILED")));
+    }
+};
+
+QTEST_GUILESS_MAIN(UpgradeRefusals)
+#include "tst_upgrade_refusals.moc"
