@@ -1,5 +1,7 @@
 #include "dbus.h"
 
+#include "DiskErrorScan.h"
+#include "HotPlugThread.h"
 #include "policykithelper.h"
 #include "servicelog.h"
 
@@ -7,7 +9,18 @@
 
 dbus::dbus(QObject *parent)
     : QObject(parent)
+    , m_diskErrorScan(new DiskErrorScan)
+    , m_hotPlugThread(new HotPlugThread)
 {
+    // The workers emit from their own threads; these connections queue the
+    // calls into the main thread, where the bus signals are sent.
+    connect(m_diskErrorScan, SIGNAL(result_ready(qulonglong, int)), this, SLOT(slot_result_ready(qulonglong, int)));
+    connect(m_diskErrorScan, SIGNAL(result_write(qulonglong, int)), this, SLOT(slot_result_write(qulonglong, int)));
+    connect(m_diskErrorScan, SIGNAL(work_done(int)), this, SLOT(slot_work_done(int)));
+    connect(m_hotPlugThread, SIGNAL(thread_hotplus_signal(int, QString)), this,
+            SLOT(thread_hotplus_slot(int, QString)));
+    // The scan thread starts with each scan (diskScan).
+    m_hotPlugThread->start(QThread::InheritPriority);
 }
 
 bool dbus::callerAuthorized(const char *actionId)

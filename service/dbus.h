@@ -9,6 +9,9 @@
 
 #include "protocol_interface.h"
 
+class DiskErrorScan;
+class HotPlugThread;
+
 // The service object exported at "/" on the system bus. Every public slot is
 // a bus method; each runs in the main thread and answers synchronously.
 class dbus : public QObject, protected QDBusContext
@@ -55,6 +58,11 @@ private:
     QByteArray readSmartPage(const char *method, unsigned feature, const QString &devname, int protocltype);
     int eraseWithOpenHandle(PPROTOCOL_FUNC_S protocol, int handle, const QString &devname, const QString &pwd,
                             int protocltype);
+
+    // The two workers live as long as the process: the hot-plug thread never
+    // ends, so they are created without a parent and never destroyed.
+    DiskErrorScan *m_diskErrorScan;
+    HotPlugThread *m_hotPlugThread;
 };
 
 #endif

@@ -1,0 +1,60 @@
+#ifndef MORVIK_DISKERRORSCAN_H
+#define MORVIK_DISKERRORSCAN_H
+
+#include "DiskErrorScanParam.h"
+
+#include <QThread>
+
+#include <atomic>
+
+// Status of a check that a stop request ended.
+#define DISK_SCAN_STOPPED 21
+// A buffer of the block size cannot be allocated.
+#define DISK_SCAN_NO_MEMORY 0xFFFF0A
+// The write check's scratch file cannot be positioned.
+#define DISK_SCAN_SEEK_FAILED 0xFFFF07
+
+// Runs one surface scan at a time on its own thread: the read check over the
+// disk, then, when a write path was found, the write check through a scratch
+// file on that partition. Progress and the end are reported by signals.
+class DiskErrorScan : public QThread
+{
+    Q_OBJECT
+
+public:
+    explicit DiskErrorScan(QObject *parent = nullptr);
+
+    // Takes the parameters of the next scan. Not while busy().
+    void set_param(const DISK_ERRORSCAN_PARAM &param);
+    // Asks a running scan to end after its current block.
+    void stop();
+    // True from set_param until the scan has sent work_done, while its
+    // thread runs. A scan that has sent work_done ends at once (wait()).
+    bool busy() const;
+
+signals:
+    // Read check: size bytes covered, status 1 readable, 2 unreadable.
+    void result_ready(qulonglong size, int status);
+    // Write check: size bytes written, status 1 verified, 2 failed.
+    void result_write(qulonglong size, int status);
+    // End of the scan: 0 success, 1 failure, -1 stopped.
+    void work_done(int status);
+
+protected:
+    void run() override;
+
+private:
+    int read_check();
+    int write_check();
+    int read_block(int fd, char *buffer, unsigned long long length, unsigned long long position);
+    // One block of the write check: 1 verified, 2 failed.
+    int write_block(int fd, const char *pattern, char *back, unsigned long long length, unsigned long long offset);
+    void finish(int status);
+
+    unsigned long long m_readTotal = 0;
+    DISK_ERRORSCAN_PARAM m_param;
+    std::atomic<bool> m_running{true};
+    std::atomic<bool> m_reported{true};
+};
+
+#endif

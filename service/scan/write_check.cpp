@@ -1,0 +1,116 @@
+// The write check: a known pattern is written block by block into a scratch
+// file on the chosen partition, forced to the disk, read back and compared.
+// The file is started anew at every 1 GiB, so it never grows beyond that.
+#include "DiskErrorScan.h"
+
+#include "lm_file.h"
+#include "servicelog.h"
+
+#include <QDebug>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <unistd.h>
+
+namespace {
+
+const char kScratchName[] = "/diskreadwriteverify.txt";
+const unsigned char kPattern = 0xA5;
+const unsigned long long kScratchMax = 0x40000000ULL;
+
+// Errno of a failed step, 0 when it went through.
+int seek_to(int fd, unsigned long long offset)
+{
+    return lseek(fd, static_cast<off_t>(offset), SEEK_SET) < 0 ? errno : 0;
+}
+
+int transfer_error(ssize_t done, unsigned long long length)
+{
+    if (done < 0)
+        return errno;
+    return static_cast<unsigned long long>(done) == length ? 0 : EIO;
+}
+
+} // namespace
+
+int DiskErrorScan::write_block(int fd, const char *pattern, char *back, unsigned long long length,
+                               unsigned long long offset)
+{
+    memset(back, 0, length);
+    int seekError = seek_to(fd, offset);
+    int ioError = seekError ? 0 : transfer_error(write(fd, pattern, length), length);
+    if (!seekError && !ioError && fsync(fd) != 0)
+        ioError = errno;
+    if (!seekError && !ioError)
+        seekError = seek_to(fd, offset);
+    if (!seekError && !ioError)
+        ioError = transfer_error(read(fd, back, length), length);
+    if (seekError || ioError) {
+        qWarning() << "lm read or wriet failed. lm error[" << seekError << "]";
+        qWarning() << "lm read or wriet failed. lm error[" << ioError << "]";
+        return 2;
+    }
+    const int compared = memcmp(pattern, back, length);
+    if (compared != 0) {
+        qWarning() << "lm data verify failed. lm error[" << compared << "]";
+        return 2;
+    }
+    return 1;
+}
+
+int DiskErrorScan::write_check()
+{
+    const unsigned long long blockSize = m_param.writeblocksize;
+    char *pattern = blockSize ? static_cast<char *>(malloc(blockSize)) : nullptr;
+    char *back = blockSize ? static_cast<char *>(malloc(blockSize)) : nullptr;
+    if (!pattern || !back) {
+        free(pattern);
+        free(back);
+        return DISK_SCAN_NO_MEMORY;
+    }
+    service_log(LOG_INFO, "disk scan error write check begin.");
+    memset(pattern, kPattern, blockSize);
+    memset(back, 0, blockSize);
+
+    const QByteArray path = (m_param.writepath + QLatin1String(kScratchName)).toLocal8Bit();
+    int fd = -1;
+    int status = 0;
+    if (lm_open(path.constData(), LM_OPEN_READWRITE | LM_OPEN_CREATE | LM_OPEN_TRUNCATE, &fd) != 0) {
+        // No scratch file, no write check: nothing to report.
+        free(pattern);
+        free(back);
+        return 0;
+    }
+    if (seek_to(fd, 0) != 0)
+        status = DISK_SCAN_SEEK_FAILED;
+
+    unsigned long long remaining = m_param.writesize;
+    unsigned long long offset = 0;
+    while (status == 0 && remaining != 0 && fd >= 0 && m_running) {
+        const unsigned long long length = std::min(remaining, blockSize);
+        emit result_write(length, write_block(fd, pattern, back, length, offset));
+        offset += length;
+        remaining -= length;
+        if (offset >= kScratchMax && remaining != 0) {
+            close(fd);
+            fd = -1;
+            unlink(path.constData());
+            const int flags = LM_OPEN_READWRITE | LM_OPEN_CREATE | LM_OPEN_TRUNCATE | LM_OPEN_SYNC;
+            if (lm_open(path.constData(), flags, &fd) != 0)
+                fd = -1;
+            offset = 0;
+        }
+    }
+
+    free(pattern);
+    free(back);
+    if (fd >= 0)
+        close(fd);
+    unlink(path.constData());
+    if (!m_running)
+        status = DISK_SCAN_STOPPED;
+    service_log(LOG_INFO, "disk scan error write check end. status:%d", status);
+    return status;
+}

@@ -1,0 +1,167 @@
+// The write check through the bus: a loop disk with one partition holding
+// an ext4 file system with more than 3 GiB free, mounted, so the scan picks
+// that partition and writes and verifies 3 GiB through its scratch file. The
+// disk's backing file is sparse on a tmpfs of the test's own, so the 3,072
+// synchronous writes stay fast; the file system is mounted with discard so
+// deleted scratch files give their memory back.
+#include "scan_support.h"
+#include "servicerig.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+const qulonglong kMiB = 1ULL << 20;
+const qulonglong kDiskSize = 3584 * kMiB;
+const int kWriteBlocks = 3072;
+
+// The partitioned, mounted disk; everything is taken down again by the
+// destructor, in reverse order.
+class Ext4Disk
+{
+public:
+    Ext4Disk()
+    {
+        if (!m_tmpfs.isValid() || !m_mountPoint.isValid())
+            return;
+        if (run_command(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                                                  QStringLiteral("size=4g"), QStringLiteral("morvik-scan"),
+                                                  m_tmpfs.path()})
+            != 0)
+            return;
+        m_tmpfsMounted = true;
+        m_loop.reset(new LoopFile(m_tmpfs.path(), kDiskSize));
+        if (m_loop->device().isEmpty()
+            || run_command(QStringLiteral("sfdisk"), {QStringLiteral("-q"), m_loop->device()}, "label: dos\n,,L\n") != 0)
+            return;
+        // This kernel reads no partition tables itself: partx adds the partition.
+        if (run_command(QStringLiteral("partx"), {QStringLiteral("-a"), m_loop->device()}) != 0)
+            return;
+        m_partition = m_loop->device() + QStringLiteral("p1");
+        if (run_command(QStringLiteral("mkfs.ext4"), {QStringLiteral("-q"), QStringLiteral("-F"), QStringLiteral("-m"),
+                                                      QStringLiteral("0"), m_partition})
+                != 0
+            || run_command(QStringLiteral("mount"), {QStringLiteral("-o"), QStringLiteral("discard"), m_partition,
+                                                     m_mountPoint.path()})
+                != 0)
+            return;
+        m_mounted = true;
+    }
+
+    ~Ext4Disk()
+    {
+        if (m_mounted)
+            run_command(QStringLiteral("umount"), {m_mountPoint.path()});
+        if (m_loop && !m_loop->device().isEmpty())
+            run_command(QStringLiteral("partx"), {QStringLiteral("-d"), m_loop->device()});
+        m_loop.reset();
+        if (m_tmpfsMounted)
+            run_command(QStringLiteral("umount"), {m_tmpfs.path()});
+    }
+
+    bool ready() const { return m_mounted; }
+    QString device() const { return m_loop->device(); }
+    QString mountPoint() const { return m_mountPoint.path(); }
+    QString scratchFile() const { return m_mountPoint.path() + QStringLiteral("/diskreadwriteverify.txt"); }
+
+    // KiB the file system has written since it was made.
+    qulonglong writtenKiB() const
+    {
+        QFile counter(QStringLiteral("/sys/fs/ext4/%1/lifetime_write_kbytes").arg(m_partition.mid(5)));
+        return counter.open(QIODevice::ReadOnly) ? counter.readAll().trimmed().toULongLong() : 0;
+    }
+
+    // What df prints as available, in GiB.
+    double availableGiB() const
+    {
+        QString out;
+        run_command(QStringLiteral("df"), {QStringLiteral("--output=avail"), QStringLiteral("-B1"), m_mountPoint.path()},
+                    QByteArray(), &out);
+        return out.split(QLatin1Char('\n'), Qt::SkipEmptyParts).value(1).trimmed().toDouble() / (1 << 30);
+    }
+
+private:
+    QTemporaryDir m_tmpfs;
+    QTemporaryDir m_mountPoint;
+    std::unique_ptr<LoopFile> m_loop;
+    QString m_partition;
+    bool m_tmpfsMounted = false;
+    bool m_mounted = false;
+};
+
+} // namespace
+
+class ScanWriteTest : public QObject
+{
+    Q_OBJECT
+
+    ServiceRig m_rig;
+    ScanRecorder m_scan;
+    Ext4Disk m_disk;
+
+    int diskScan(bool quick, int cubes)
+    {
+        const QDBusMessage reply = m_rig.call(QStringLiteral("diskScan"), {m_disk.device(), quick, cubes});
+        return reply.type() == QDBusMessage::ReplyMessage ? reply.arguments().value(0).toInt() : -100;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY2(m_disk.ready(), "the ext4 loop disk could not be made");
+        QVERIFY2(m_disk.availableGiB() >= 3.0, "the file system has less than 3 GiB free");
+        QVERIFY(m_rig.start());
+        QVERIFY(m_scan.listen(m_rig));
+    }
+
+    void init()
+    {
+        m_scan.clear();
+    }
+
+    void writesAndVerifiesThreeGiB()
+    {
+        const qulonglong writtenBefore = m_disk.writtenKiB();
+        // A quick read check (one block in each eighth): reading all of the
+        // disk would only fill the page cache with zeros.
+        QCOMPARE(diskScan(true, 8), 0);
+        QVERIFY(m_scan.waitDone(300000));
+        QCOMPARE(m_scan.done, QList<int>({0}));
+        QCOMPARE(m_scan.reads.size(), 8);
+        QCOMPARE(total_of(m_scan.reads), kDiskSize);
+        QCOMPARE(runs_of(m_scan.writes), (QList<QPair<QPair<qulonglong, int>, int>>{
+                                             qMakePair(qMakePair(kMiB, 1), kWriteBlocks)}));
+        // The blocks really went to the file system.
+        QVERIFY2(m_disk.writtenKiB() - writtenBefore >= kWriteBlocks * 1024ULL,
+                 qPrintable(QStringLiteral("ext4 wrote %1 KiB").arg(m_disk.writtenKiB() - writtenBefore)));
+        QVERIFY(!QFile::exists(m_disk.scratchFile()));
+        if (!ServiceRig::logCaptured())
+            QSKIP("another system logger owns /dev/log; log lines are not captured here");
+        QVERIFY(m_rig.waitForLog(QStringLiteral("isreadwriteverify:1")));
+        QVERIFY(m_rig.waitForLog(QStringLiteral(" writepath:") + m_disk.mountPoint() + QStringLiteral("  ")));
+    }
+
+    void stopDuringWriteCheck()
+    {
+        // One block per half of the disk: the read check is over at once.
+        QCOMPARE(diskScan(true, 2), 0);
+        QVERIFY(m_scan.waitWrites(5));
+        QVERIFY(QFile::exists(m_disk.scratchFile()));
+        QCOMPARE(m_rig.call(QStringLiteral("diskScanStop")).arguments().value(0).toInt(), 21);
+        QVERIFY(m_scan.waitDone(60000));
+        QCOMPARE(m_scan.done, QList<int>({-1}));
+        QCOMPARE(m_scan.reads.size(), 2);
+        QVERIFY(m_scan.writes.size() < kWriteBlocks);
+        QVERIFY(!QFile::exists(m_disk.scratchFile()));
+    }
+
+    void cleanupTestCase()
+    {
+        m_rig.stop();
+    }
+};
+
+QTEST_GUILESS_MAIN(ScanWriteTest)
+#include "tst_scan_write.moc"
