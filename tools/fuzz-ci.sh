@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets with clang in a build folder of their own and
+# runs each for a bounded time over its seed corpus. A crash, a sanitizer
+# report, a leak or an input that hangs fails the run; the input that did it
+# is kept under <build>/fuzz-artifacts/.
+#   MORVIK_FUZZ_BUILD_DIR  build folder (default: build-fuzz in the source tree)
+#   MORVIK_FUZZ_SECONDS    seconds per target (default: 60)
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${MORVIK_FUZZ_BUILD_DIR:-$root/build-fuzz}
+seconds=${MORVIK_FUZZ_SECONDS:-60}
+
+cmake -S "$root" -B "$build" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+  -DMORVIK_FUZZ=ON -DMORVIK_WERROR=ON >/dev/null
+
+shopt -s nullglob
+manifests=("$build"/fuzz-targets/*.target)
+if [ ${#manifests[@]} -eq 0 ]; then
+  echo "fuzz-ci: no fuzz targets in $build" >&2
+  exit 1
+fi
+targets=()
+for manifest in "${manifests[@]}"; do
+  targets+=("$(basename "$manifest" .target)")
+done
+cmake --build "$build" -j"$(nproc)" --target "${targets[@]}"
+
+artifacts=$build/fuzz-artifacts
+mkdir -p "$artifacts"
+failed=0
+for manifest in "${manifests[@]}"; do
+  name=$(basename "$manifest" .target)
+  { read -r program; read -r seeds; read -r options; } <"$manifest"
+  # New inputs found in this run stay out of the committed seeds.
+  scratch=$(mktemp -d)
+  log=$build/fuzz-$name.log
+  status=0
+  # shellcheck disable=SC2086 # the options are separate words
+  "$program" -max_total_time="$seconds" -timeout=25 -print_final_stats=1 \
+    -artifact_prefix="$artifacts/$name-" $options "$scratch" "$seeds" >"$log" 2>&1 || status=$?
+  rm -rf "$scratch"
+  executions=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -n 1)
+  echo "fuzz-ci: $name: ${executions:-no} executions in about $seconds s, exit status $status"
+  if [ "$status" -ne 0 ]; then
+    tail -n 60 "$log"
+    echo "fuzz-ci: $name failed; inputs kept in $artifacts" >&2
+    failed=1
+  fi
+done
+exit "$failed"
