@@ -156,8 +156,9 @@ private slots:
     }
 
     // The block offset is 16 bits wide: 32 MiB is the most a drive can be
-    // sent; one block more would wrap to offset 0 and overwrite the start.
-    void largestFileAndOneBlockMore()
+    // sent. One byte more would go out at block 65,536, which the drive reads
+    // as offset 0, starting the download again over the firmware's beginning.
+    void largestFileAndOneByteMore()
     {
         const std::vector<uint8_t> firmware = firmwarePattern(kLargestFile, 9);
         const QString path = m_bench.writeFirmware(QStringLiteral("largest.bin"), firmware);
