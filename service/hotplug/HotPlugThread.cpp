@@ -20,13 +20,14 @@ HotPlugThread::HotPlugThread(QObject *parent)
 
 void HotPlugThread::run()
 {
-    const char *failedStep = "";
-    const int fd = open_uevent_socket(static_cast<unsigned>(getpid()), &failedStep);
+    bool bindFailed = false;
+    const int fd = open_uevent_socket(static_cast<unsigned>(getpid()), &bindFailed);
     if (fd < 0) {
-        if (strcmp(failedStep, "socket") == 0)
-            service_log(LOG_WARNING, "hot plug socket failed. sys errno:0x%X", errno);
-        else
+        if (bindFailed)
             service_log(LOG_WARNING, "hot plug bind failed. sys errno:0x%X", errno);
+        else
+            service_log(LOG_WARNING, "hot plug socket failed. sys errno:0x%X", errno);
+        // Without the socket the service runs on, only without hot-plug notices.
         return;
     }
     char buf[kMessageSize];

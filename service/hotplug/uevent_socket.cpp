@@ -1,6 +1,8 @@
 #include "uevent_socket.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstddef>
 #include <cstring>
 #include <linux/netlink.h>
 #include <unistd.h>
@@ -12,14 +14,13 @@ const unsigned kUeventGroups = 0xF;
 
 } // namespace
 
-int open_uevent_socket(unsigned port, const char **failedStep)
+int open_uevent_socket(unsigned port, bool *bindFailed)
 {
+    *bindFailed = false;
     // Close-on-exec: the service runs shell commands, which must not inherit it.
     const int fd = socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_KOBJECT_UEVENT);
-    if (fd < 0) {
-        *failedStep = "socket";
+    if (fd < 0)
         return -1;
-    }
     sockaddr_nl address;
     memset(&address, 0, sizeof(address));
     address.nl_family = AF_NETLINK;
@@ -29,7 +30,7 @@ int open_uevent_socket(unsigned port, const char **failedStep)
         const int error = errno;
         close(fd);
         errno = error;
-        *failedStep = "bind";
+        *bindFailed = true;
         return -1;
     }
     // Without credentials only the kernel's own messages are believed.
@@ -40,10 +41,13 @@ int open_uevent_socket(unsigned port, const char **failedStep)
 
 bool uevent_sender_trusted(const struct msghdr &msg)
 {
-    if (!msg.msg_name || msg.msg_namelen < sizeof(sockaddr_nl))
+    // The family and the port id are what count; umockdev's stand-in for
+    // the channel reports an address that ends after the port id.
+    if (!msg.msg_name || msg.msg_namelen < offsetof(sockaddr_nl, nl_pid) + sizeof(sockaddr_nl::nl_pid))
         return false;
     sockaddr_nl sender;
-    memcpy(&sender, msg.msg_name, sizeof(sender));
+    memset(&sender, 0, sizeof(sender));
+    memcpy(&sender, msg.msg_name, std::min<size_t>(msg.msg_namelen, sizeof(sender)));
     if (sender.nl_family != AF_NETLINK)
         return false;
     if (sender.nl_pid == 0)

@@ -6,8 +6,8 @@
 // A socket on the uevent netlink channel, bound to port id port and to
 // groups 1 to 4 (the kernel's events and the udev daemon's re-broadcast),
 // with sender credentials enabled. Returns the descriptor, or -1 with errno
-// set; *failedStep is "socket" or "bind" then.
-int open_uevent_socket(unsigned port, const char **failedStep);
+// set; *bindFailed tells whether the socket was made but could not be bound.
+int open_uevent_socket(unsigned port, bool *bindFailed);
 
 // True when a received message comes from the kernel (port id 0) or from a
 // process running as root, judged by the sender address and the

@@ -1,13 +1,15 @@
 // The event parser on its own: which messages become a hot-plug signal, and
 // that no byte past the received length is read. Each message is placed at
 // the very end of a readable page followed by an inaccessible one, so any
-// read beyond it crashes the test.
+// read beyond it crashes the test. Also which senders are believed.
 #include "HotPlugThread.h"
+#include "uevent_socket.h"
 
 #include <QSignalSpy>
 #include <QtTest>
 
 #include <cstring>
+#include <linux/netlink.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -151,6 +153,60 @@ private slots:
             QCOMPARE(spy.at(i).at(0).toInt(), statuses.at(i));
             QCOMPARE(spy.at(i).at(1).toString(), disk);
         }
+    }
+
+    void senders_data()
+    {
+        QTest::addColumn<int>("nameLength");
+        QTest::addColumn<int>("port");
+        QTest::addColumn<int>("uid"); // -1: no credentials
+        QTest::addColumn<bool>("truncated");
+        QTest::addColumn<bool>("trusted");
+        const int full = sizeof(sockaddr_nl);
+        QTest::newRow("kernel") << full << 0 << 0 << false << true;
+        QTest::newRow("kernel, no credentials") << full << 0 << -1 << false << true;
+        QTest::newRow("root process") << full << 4711 << 0 << false << true;
+        QTest::newRow("other user") << full << 4711 << 65534 << false << false;
+        QTest::newRow("no credentials") << full << 4711 << -1 << false << false;
+        QTest::newRow("credentials cut off") << full << 4711 << 0 << true << false;
+        QTest::newRow("address up to the port id") << 8 << 0 << 0 << false << true;
+        QTest::newRow("address without port id") << 4 << 0 << 0 << false << false;
+        QTest::newRow("no address") << 0 << 0 << 0 << false << false;
+    }
+
+    void senders()
+    {
+        QFETCH(int, nameLength);
+        QFETCH(int, port);
+        QFETCH(int, uid);
+        QFETCH(bool, truncated);
+        QFETCH(bool, trusted);
+        sockaddr_nl sender;
+        memset(&sender, 0, sizeof(sender));
+        sender.nl_family = AF_NETLINK;
+        sender.nl_pid = static_cast<unsigned>(port);
+        union {
+            cmsghdr align;
+            char bytes[CMSG_SPACE(sizeof(ucred))];
+        } control;
+        memset(&control, 0, sizeof(control));
+        msghdr msg;
+        memset(&msg, 0, sizeof(msg));
+        msg.msg_name = &sender;
+        msg.msg_namelen = static_cast<socklen_t>(nameLength);
+        if (uid >= 0) {
+            msg.msg_control = control.bytes;
+            msg.msg_controllen = sizeof(control.bytes);
+            cmsghdr *cmsg = CMSG_FIRSTHDR(&msg);
+            cmsg->cmsg_level = SOL_SOCKET;
+            cmsg->cmsg_type = SCM_CREDENTIALS;
+            cmsg->cmsg_len = CMSG_LEN(sizeof(ucred));
+            const ucred who = {1234, static_cast<uid_t>(uid), static_cast<gid_t>(uid)};
+            memcpy(CMSG_DATA(cmsg), &who, sizeof(who));
+        }
+        if (truncated)
+            msg.msg_flags = MSG_CTRUNC;
+        QCOMPARE(uevent_sender_trusted(msg), trusted);
     }
 
     void keyLookup()
