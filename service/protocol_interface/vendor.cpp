@@ -7,12 +7,24 @@ const uint32_t G_VL_VENDOR_CMD[5] = {0x6A1D, 0x4C37, 0x2D93, 0x7B05, 0x7B05};
 namespace {
 
 const uint32_t kSectorSize = 512;
-const uint32_t kMaxSectors = 0xFFFFFFFFu / kSectorSize;
+const uint32_t kAtaCountMax = 256;      /* 28-bit count field, 0 standing for 256 */
+const uint32_t kScsiCountMax = 0xFFFF;  /* transfer length of READ(10)/WRITE(10) */
+const uint32_t kLogCountMax = 0xFFFF;   /* 48-bit count field of READ/WRITE LOG EXT */
+
+/* The 28-bit ATA commands carry 1 to 256 sectors and the 10-byte SCSI ones 0
+ * to 65535; any other count would reach the drive as a different length
+ * than the host buffer. */
+bool count_fits(PPROTOCOL_FUNC_S protocol, uint32_t sectors)
+{
+    if (protocol->ptl == SELECT_SCSI_TYPE)
+        return sectors <= kScsiCountMax;
+    return sectors >= 1 && sectors <= kAtaCountMax;
+}
 
 PROTOCOL_STATUS transfer(PPROTOCOL_FUNC_S protocol, int handle, uint32_t lba, bool read, char* buffer,
                          uint32_t sectors, uint32_t timeout)
 {
-    if (sectors > kMaxSectors || (sectors > 0 && buffer == nullptr))
+    if (!count_fits(protocol, sectors) || (sectors > 0 && buffer == nullptr))
         return 2;
     PROTOCOL_CMD_S cmd;
     memset(&cmd, 0, sizeof(cmd));
@@ -24,6 +36,13 @@ PROTOCOL_STATUS transfer(PPROTOCOL_FUNC_S protocol, int handle, uint32_t lba, bo
     cmd.timeout = timeout;
     cmd.data_to = read ? DATA_FROM_DEV : DATA_TO_DEV;
     return read ? protocol->read(&cmd) : protocol->write(&cmd);
+}
+
+/* Whole sectors, at least one, no more than the count field holds. */
+bool log_buffer_fits(const VL_VENDOR_ONE_CMD& rec)
+{
+    return rec.buffer != nullptr && rec.buffer_len > 0 && rec.buffer_len % kSectorSize == 0
+        && rec.buffer_len / kSectorSize <= kLogCountMax;
 }
 
 } // namespace
@@ -56,6 +75,8 @@ PROTOCOL_STATUS vl_vendor_one_cmd(VL_VENDOR_ONE_CMD* v_vl_vendor_one_cmd)
     PPROTOCOL_FUNC_S protocol = get_protocol_func(rec.ptl);
     if (!protocol)
         return 3;
+    if (!log_buffer_fits(rec))
+        return 2;
     PROTOCOL_CMD_S cmd;
     memset(&cmd, 0, sizeof(cmd));
     cmd.handle = rec.disk_handle;

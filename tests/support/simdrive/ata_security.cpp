@@ -28,6 +28,7 @@ AtaSecurity::AtaSecurity(const SecuritySetup& setup)
     , locked_(setup.locked)
     , frozen_(setup.frozen)
     , maximumLevel_(setup.maximumLevel)
+    , eraseKeepsEnabled_(setup.eraseKeepsEnabled)
     , user_(fromText(setup.userPassword))
     , master_(fromText(setup.masterPassword))
     , hasMaster_(!setup.masterPassword.empty())
@@ -107,8 +108,10 @@ bool AtaSecurity::eraseUnit(const uint8_t* block)
                                    : enabled_ && passwordFrom(block) == user_;
     if (!checkAttempt(matched))
         return false;
-    enabled_ = false;
     locked_ = false;
+    if (eraseKeepsEnabled_)
+        return true;
+    enabled_ = false;
     user_ = Password{};
     return true;
 }

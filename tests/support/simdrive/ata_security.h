@@ -44,6 +44,7 @@ private:
     bool locked_;
     bool frozen_;
     bool maximumLevel_;
+    bool eraseKeepsEnabled_;
     bool expired_ = false;
     bool erasePrepared_ = false;
     int attemptsLeft_ = 5;

@@ -141,6 +141,8 @@ KeyResult applySecurityKey(const std::string& key, const std::string& value, Sec
         return result(setNumber(value, 0xFFFF, &s->masterIdentifier));
     if (key == "erase_minutes")
         return result(setNumber(value, 508, &s->eraseMinutes));
+    if (key == "erase_keeps_security")
+        return result(parseBool(value, &s->eraseKeepsEnabled));
     return KeyResult::Unknown;
 }
 

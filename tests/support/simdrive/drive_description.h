@@ -34,6 +34,7 @@ struct SecuritySetup {
     std::string masterPassword; // empty: no master password
     uint16_t masterIdentifier = 0xFFFE;
     unsigned eraseMinutes = 2;
+    bool eraseKeepsEnabled = false; // faulty firmware: ERASE UNIT leaves security enabled
 };
 
 // Everything that makes one simulated drive, readable from a small text file
@@ -45,6 +46,8 @@ struct SecuritySetup {
 //   security_level                            high or maximum
 //   password, master_password                 up to 32 bytes; master_password_id
 //   erase_minutes                             normal security erase time (word 89)
+//   erase_keeps_security                      yes/no: a faulty drive whose ERASE UNIT succeeds
+//                                             but leaves security enabled
 //   attr = id,flags,current,worst,raw[,vendor]   one line per SMART attribute
 //   threshold = id,threshold                  one line per SMART threshold
 //   fd_page = hex bytes (repeatable), fd_page_fill = byte for the rest

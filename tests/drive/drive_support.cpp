@@ -1,0 +1,139 @@
+#include "drive_support.h"
+
+#include "drive_description.h"
+
+#include <QCryptographicHash>
+#include <QElapsedTimer>
+#include <QRegularExpression>
+#include <QThread>
+
+namespace drivetest {
+
+QString hexOf(const std::vector<uint8_t> &bytes)
+{
+    QStringList parts;
+    for (uint8_t b : bytes)
+        parts << QStringLiteral("%1").arg(b, 2, 16, QLatin1Char('0'));
+    return parts.join(QLatin1Char(' '));
+}
+
+QString sha256Of(const QByteArray &data)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(data, QCryptographicHash::Sha256).toHex());
+}
+
+QByteArray bytesOf(const simdrive::Sector &sector)
+{
+    return QByteArray(reinterpret_cast<const char *>(sector.data()), static_cast<int>(sector.size()));
+}
+
+QByteArray bytesOf(const std::vector<uint8_t> &bytes)
+{
+    return QByteArray(reinterpret_cast<const char *>(bytes.data()), static_cast<int>(bytes.size()));
+}
+
+QByteArray gdbusBytes(const QString &answer)
+{
+    QByteArray bytes;
+    const QRegularExpression hex(QStringLiteral("0x([0-9a-fA-F]{2})"));
+    for (auto it = hex.globalMatch(answer); it.hasNext();)
+        bytes.append(static_cast<char>(it.next().captured(1).toInt(nullptr, 16)));
+    return bytes;
+}
+
+QProcessEnvironment testbedEnvironment(const simdrive::SimTestbed &testbed, const QProcessEnvironment &base)
+{
+    QProcessEnvironment env = base;
+    for (const std::string &assignment : testbed.serviceEnvironment()) {
+        const QString text = QString::fromStdString(assignment);
+        env.insert(text.section(QLatin1Char('='), 0, 0), text.section(QLatin1Char('='), 1));
+    }
+    return env;
+}
+
+std::string driveText(const std::string &extraLines)
+{
+    return "model = VELTA SSD 512G\nserial = VLT5120A00009999\nfirmware = VT1.2.0\nvendor_byte = 0x56\n"
+           "product_marker = VELTA-SATA3-01\nsectors = 1000215216\nsata_speed = 3\ntrim = yes\n"
+           "attr = 9,0x0032,100,100,1520\nattr = 202,0x0030,96,96,4\nthreshold = 9,0\nthreshold = 202,10\n"
+        + extraLines;
+}
+
+bool logGained(const ServiceRig &rig, const QStringList &before, const QStringList &lines, QString *missing,
+               int timeoutMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    for (;;) {
+        const QStringList now = rig.serviceLog();
+        missing->clear();
+        for (const QString &line : lines) {
+            if (now.count(line) != before.count(line) + 1) {
+                *missing = line;
+                break;
+            }
+        }
+        if (missing->isEmpty())
+            return true;
+        if (timer.elapsed() > timeoutMs)
+            return false;
+        QThread::msleep(20);
+    }
+}
+
+int lastLoggedNumber(const ServiceRig &rig, const QString &prefix)
+{
+    const QStringList log = rig.serviceLog();
+    for (auto it = log.crbegin(); it != log.crend(); ++it) {
+        if (!it->startsWith(prefix))
+            continue;
+        const QString rest = it->mid(prefix.size());
+        bool ok = false;
+        const int value = rest.section(QLatin1Char('\''), 0, 0).toInt(&ok);
+        return ok ? value : -1;
+    }
+    return -1;
+}
+
+} // namespace drivetest
+
+DriveBus::~DriveBus()
+{
+    stop();
+}
+
+bool DriveBus::addDrive(const std::string &name, const std::string &description)
+{
+    simdrive::DriveDescription parsed;
+    std::string error;
+    if (!simdrive::parseDriveDescription(description, &parsed, &error)
+        || m_testbed.addDrive(name, parsed, &error) == nullptr) {
+        m_error = QString::fromStdString(name + ": " + error);
+        return false;
+    }
+    return true;
+}
+
+bool DriveBus::addDriveFromFile(const std::string &name, const std::string &path)
+{
+    std::string error;
+    if (m_testbed.addDriveFromFile(name, path, &error) == nullptr) {
+        m_error = QString::fromStdString(name + ": " + error);
+        return false;
+    }
+    return true;
+}
+
+bool DriveBus::start()
+{
+    if (!m_testbed.isValid() || !m_rig.start(drivetest::testbedEnvironment(m_testbed))) {
+        m_error = QStringLiteral("the bus, polkitd or the service did not start");
+        return false;
+    }
+    return true;
+}
+
+void DriveBus::stop()
+{
+    m_rig.stop();
+}

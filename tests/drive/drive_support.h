@@ -1,0 +1,64 @@
+#ifndef MORVIK_DRIVE_SUPPORT_H
+#define MORVIK_DRIVE_SUPPORT_H
+
+#include "servicerig.h"
+#include "sim_testbed.h"
+
+#include <QByteArray>
+#include <QProcessEnvironment>
+#include <QString>
+
+#include <string>
+#include <vector>
+
+namespace drivetest {
+
+// "85 08 0e ..." for comparing command blocks as readable text.
+QString hexOf(const std::vector<uint8_t> &bytes);
+QString sha256Of(const QByteArray &data);
+QByteArray bytesOf(const simdrive::Sector &sector);
+QByteArray bytesOf(const std::vector<uint8_t> &bytes);
+// The bytes of a gdbus "ay" answer such as "([byte 0x40, 0x00],)".
+QByteArray gdbusBytes(const QString &answer);
+// The environment that puts a program in front of the testbed's drives.
+QProcessEnvironment testbedEnvironment(const simdrive::SimTestbed &testbed,
+                                       const QProcessEnvironment &base = QProcessEnvironment());
+// A healthy drive's description with extra lines appended.
+std::string driveText(const std::string &extraLines = std::string());
+
+// Waits until each of lines occurs once more in the service's log than in
+// before (the log as it was read ahead of the call); the first line that
+// does not is put in *missing.
+bool logGained(const ServiceRig &rig, const QStringList &before, const QStringList &lines, QString *missing,
+               int timeoutMs = 5000);
+// The number quoted right after prefix in the last log line that starts with
+// it, as in "... return '1542'"; -1 when there is none.
+int lastLoggedNumber(const ServiceRig &rig, const QString &prefix);
+
+} // namespace drivetest
+
+// Simulated drives and the real service in front of them on a private bus.
+// The testbed is declared first so that it goes last: the service must have
+// ended before the drives that it may be talking to disappear.
+class DriveBus
+{
+public:
+    ~DriveBus();
+
+    bool addDrive(const std::string &name, const std::string &description);
+    bool addDriveFromFile(const std::string &name, const std::string &path);
+    bool start();
+    void stop();
+
+    simdrive::SimDrive *drive(const std::string &name) const { return m_testbed.drive(name); }
+    simdrive::SimTestbed &testbed() { return m_testbed; }
+    ServiceRig &rig() { return m_rig; }
+    QString error() const { return m_error; }
+
+private:
+    simdrive::SimTestbed m_testbed;
+    ServiceRig m_rig;
+    QString m_error;
+};
+
+#endif

@@ -1,0 +1,274 @@
+// Identity and SMART sectors through the real service on a private bus, in
+// front of simulated drives: what comes back and exactly what reached the drive.
+#include "drive_support.h"
+
+#include "failure_injection.h"
+#include "smart_pages.h"
+
+#include <QDBusMessage>
+#include <QtTest>
+
+using namespace drivetest;
+using simdrive::CommandRecord;
+using simdrive::SgDirection;
+
+namespace {
+
+const int kNobody = 65534;
+const char kSda[] = "/dev/sda";
+
+// IDENTIFY DEVICE: PIO data-in, 28-bit, T_DIR + BYTE_BLOCK + length in the count field.
+const char kIdentifyOneBlock[] = "85 08 0e 00 00 00 01 00 00 00 00 00 00 00 ec 00";
+const char kIdentifyNoCount[] = "85 08 0e 00 00 00 00 00 00 00 00 00 00 00 ec 00";
+// SMART with the signature 4Fh/C2h in LBA mid/high.
+const char kSmartEnable[] = "85 06 04 00 d8 00 00 00 00 00 4f 00 c2 40 b0 00";
+const char kSmartReadData[] = "85 08 0e 00 d0 00 01 00 00 00 4f 00 c2 40 b0 00";
+const char kSmartReadThresholds[] = "85 08 0e 00 d1 00 01 00 00 00 4f 00 c2 40 b0 00";
+
+QByteArray bytesReply(const QDBusMessage &reply)
+{
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().size() != 1)
+        return QByteArray("not a reply");
+    return reply.arguments().at(0).toByteArray();
+}
+
+} // namespace
+
+class DriveIdentifyTest : public QObject
+{
+    Q_OBJECT
+
+    DriveBus m_bus;
+    simdrive::SimDrive *m_sda = nullptr;
+    simdrive::SimDrive *m_sdb = nullptr;
+
+    QByteArray callBytes(const QString &method, const QString &device, int protocol)
+    {
+        return bytesReply(m_bus.rig().call(method, {device, protocol}));
+    }
+
+    void expectRecord(const CommandRecord &r, const char *cdb, SgDirection direction, size_t length)
+    {
+        QCOMPARE(hexOf(r.cdb), QString::fromLatin1(cdb));
+        QCOMPARE(int(r.direction), int(direction));
+        QCOMPARE(r.length, length);
+        QCOMPARE(r.timeoutMs, 10000u);
+    }
+
+    void expectLog(const QStringList &before, const QStringList &lines)
+    {
+        if (!ServiceRig::logCaptured())
+            QSKIP("another system logger owns /dev/log; log lines are not captured here");
+        QString missing;
+        QVERIFY2(logGained(m_bus.rig(), before, lines, &missing), qPrintable(missing));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY2(m_bus.addDriveFromFile("sda", SIMDRIVE_DRIVES_DIR "/healthy.drive"), qPrintable(m_bus.error()));
+        QVERIFY2(m_bus.addDrive("sdb", driveText("smart_enabled = no\n")), qPrintable(m_bus.error()));
+        QVERIFY2(m_bus.start(), qPrintable(m_bus.error()));
+        m_sda = m_bus.drive("sda");
+        m_sdb = m_bus.drive("sdb");
+    }
+
+    void cleanup()
+    {
+        m_sda->clearInjections();
+    }
+
+    void cleanupTestCase()
+    {
+        m_bus.stop();
+    }
+
+    // Type 1 sends the same pass-through with a count of 0; both return the
+    // sector unchanged.
+    void identifyReturnsTheDrivesSector_data()
+    {
+        QTest::addColumn<int>("protocol");
+        QTest::addColumn<QString>("cdb");
+        QTest::newRow("SCSI/ATA") << 0 << QString::fromLatin1(kIdentifyOneBlock);
+        QTest::newRow("SCSI") << 1 << QString::fromLatin1(kIdentifyNoCount);
+    }
+
+    void identifyReturnsTheDrivesSector()
+    {
+        QFETCH(int, protocol);
+        QFETCH(QString, cdb);
+        const QStringList before = m_bus.rig().serviceLog();
+        m_sda->clearCommandLog();
+
+        const QByteArray sector = callBytes(QStringLiteral("getIdentify"), kSda, protocol);
+        QCOMPARE(sector.size(), 512);
+        QCOMPARE(sector, bytesOf(m_sda->identifyData()));
+        // "VELTA ..." with the first character of each pair in the high byte;
+        // word 128: security supported, not enabled.
+        QCOMPARE(sector.mid(54, 4), QByteArray("EVTL"));
+        QCOMPARE(int(sector.at(256)), 0x01);
+
+        const std::vector<CommandRecord> log = m_sda->commandLog();
+        QCOMPARE(log.size(), size_t(1));
+        expectRecord(log[0], cdb.toLatin1().constData(), SgDirection::FromDevice, 512);
+        QCOMPARE(QString::fromStdString(log[0].digest), sha256Of(sector));
+        expectLog(before, {QStringLiteral("getidentify info devname '/dev/sda', ptltype '%1', return '0'").arg(protocol)});
+    }
+
+    void identifyThroughGdbusAsRoot()
+    {
+        int exitCode = -1;
+        const QString answer = m_bus.rig().gdbusCallAs(0, QStringLiteral("getIdentify"),
+                                                        {QStringLiteral("/dev/sda"), QStringLiteral("0")}, &exitCode);
+        QCOMPARE(exitCode, 0);
+        QCOMPARE(gdbusBytes(answer), bytesOf(m_sda->identifyData()));
+    }
+
+    void smartPagesComeBackUnchanged_data()
+    {
+        QTest::addColumn<QString>("method");
+        QTest::addColumn<QString>("readCdb");
+        QTest::addColumn<QString>("feature");
+        QTest::addColumn<QByteArray>("item202"); // bytes 74-79: item 6 of the sector
+        QTest::newRow("attributes") << "getSamrtd0" << QString::fromLatin1(kSmartReadData) << "0XD0"
+                                    << QByteArray::fromHex("ca3000606004");
+        QTest::newRow("thresholds") << "getSamrtd1" << QString::fromLatin1(kSmartReadThresholds) << "0XD1"
+                                    << QByteArray::fromHex("ca0a00000000");
+    }
+
+    void smartPagesComeBackUnchanged()
+    {
+        QFETCH(QString, method);
+        QFETCH(QString, readCdb);
+        QFETCH(QString, feature);
+        QFETCH(QByteArray, item202);
+        const QStringList before = m_bus.rig().serviceLog();
+        m_sda->clearCommandLog();
+
+        const QByteArray page = callBytes(method, kSda, 0);
+        const simdrive::DriveDescription d = m_sda->description();
+        const simdrive::Sector held = method == QLatin1String("getSamrtd0") ? simdrive::buildSmartDataPage(d.attributes)
+                                                                            : simdrive::buildSmartThresholdPage(d.thresholds);
+        QCOMPARE(page.size(), 512);
+        QCOMPARE(page, bytesOf(held));
+        QCOMPARE(page.mid(74, 6), item202);
+
+        // ENABLE OPERATIONS first, then the page; nothing else.
+        const std::vector<CommandRecord> log = m_sda->commandLog();
+        QCOMPARE(log.size(), size_t(2));
+        expectRecord(log[0], kSmartEnable, SgDirection::None, 0);
+        expectRecord(log[1], readCdb.toLatin1().constData(), SgDirection::FromDevice, 512);
+        QCOMPARE(QString::fromStdString(log[1].digest), sha256Of(page));
+        expectLog(before, {method + QStringLiteral(" devname '/dev/sda', ptltype '0'"),
+                           method + QStringLiteral(" feature 0XD8 return '0'"),
+                           method + QStringLiteral(" feature %1 return '0'").arg(feature)});
+    }
+
+    // SMART switched off on the drive: the service's ENABLE OPERATIONS turns
+    // it on, so the page can be read.
+    void smartIsEnabledBeforeTheRead()
+    {
+        QVERIFY(!m_sdb->smartEnabled());
+        const QByteArray page = callBytes(QStringLiteral("getSamrtd0"), QStringLiteral("/dev/sdb"), 0);
+        QVERIFY(m_sdb->smartEnabled());
+        QCOMPARE(page, bytesOf(simdrive::buildSmartDataPage(m_sdb->description().attributes)));
+    }
+
+    // A rejected command ends the method with an empty answer; after a
+    // rejected ENABLE OPERATIONS no page is asked for.
+    void rejectedCommandsGiveAnEmptyAnswer_data()
+    {
+        QTest::addColumn<QString>("method");
+        QTest::addColumn<QString>("reject");
+        QTest::addColumn<QStringList>("sent");
+        QTest::addColumn<QString>("returnLine");
+        QTest::addColumn<QString>("failedLine");
+        const QString enable = QString::fromLatin1(kSmartEnable);
+        QTest::newRow("d0 enable") << "getSamrtd0" << "ata:B0/D8" << QStringList{enable}
+                                   << "getSamrtd0 feature 0XD8 return '" << "getSamrtd0 feature 0XD8 failed";
+        QTest::newRow("d1 enable") << "getSamrtd1" << "ata:B0/D8" << QStringList{enable}
+                                   << "getSamrtd1 feature 0XD8 return '" << "getSamrtd1 feature 0XD8 failed";
+        QTest::newRow("d0 read") << "getSamrtd0" << "ata:B0/D0" << QStringList{enable, QString::fromLatin1(kSmartReadData)}
+                                 << "getSamrtd0 feature 0XD0 return '" << "getSamrtd0 feature 0XD0 failed";
+        QTest::newRow("d1 read") << "getSamrtd1" << "ata:B0/D1"
+                                 << QStringList{enable, QString::fromLatin1(kSmartReadThresholds)}
+                                 << "getSamrtd1 feature 0XD1 return '" << "getSamrtd1 feature 0XD1 failed";
+        QTest::newRow("identify") << "getIdentify" << "ata:EC" << QStringList{QString::fromLatin1(kIdentifyOneBlock)}
+                                  << "getidentify info devname '/dev/sda', ptltype '0', return '"
+                                  << "getidentify info failed";
+    }
+
+    void rejectedCommandsGiveAnEmptyAnswer()
+    {
+        QFETCH(QString, method);
+        QFETCH(QString, reject);
+        QFETCH(QStringList, sent);
+        QFETCH(QString, returnLine);
+        QFETCH(QString, failedLine);
+        simdrive::Injection injection;
+        QVERIFY(simdrive::parseInjection(simdrive::InjectionKind::Reject, reject.toStdString(), &injection));
+        m_sda->addInjection(injection);
+        const QStringList before = m_bus.rig().serviceLog();
+        m_sda->clearCommandLog();
+
+        const QDBusMessage reply = m_bus.rig().call(method, {QString::fromLatin1(kSda), 0});
+        QCOMPARE(reply.type(), QDBusMessage::ReplyMessage);
+        QCOMPARE(bytesReply(reply), QByteArray());
+
+        const std::vector<CommandRecord> log = m_sda->commandLog();
+        QStringList cdbs;
+        for (const CommandRecord &r : log)
+            cdbs << hexOf(r.cdb);
+        QCOMPARE(cdbs, sent);
+        QCOMPARE(int(log.back().scsiStatus), 0x02); // CHECK CONDITION
+        QCOMPARE(int(log.back().ataError), 0x04);   // ABORT
+        expectLog(before, {failedLine});
+        // "command failed" (6), errno in the upper bits
+        if (ServiceRig::logCaptured())
+            QCOMPARE(lastLoggedNumber(m_bus.rig(), returnLine) & 0xFF, 6);
+    }
+
+    // The plain SCSI protocol has no SMART operation: nothing reaches the drive.
+    void smartWithProtocolType1IsEmpty_data()
+    {
+        QTest::addColumn<QString>("method");
+        QTest::newRow("d0") << "getSamrtd0";
+        QTest::newRow("d1") << "getSamrtd1";
+    }
+
+    void smartWithProtocolType1IsEmpty()
+    {
+        QFETCH(QString, method);
+        const QStringList before = m_bus.rig().serviceLog();
+        m_sda->clearCommandLog();
+        QCOMPARE(callBytes(method, kSda, 1), QByteArray());
+        QVERIFY(m_sda->commandLog().empty());
+        expectLog(before, {method + QStringLiteral(" feature 0XD8 return '3'"), method + QStringLiteral(" feature 0XD8 failed")});
+    }
+
+    void refusedCallerReachesNoDrive_data()
+    {
+        QTest::addColumn<QString>("method");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("identify") << "getIdentify" << "getidentify AUTHOR_FAILED '6'";
+        QTest::newRow("d0") << "getSamrtd0" << "getSamrtd0 AUTHOR_FAILED '0'";
+        QTest::newRow("d1") << "getSamrtd1" << "getSamrtd1 AUTHOR_FAILED '0'";
+    }
+
+    void refusedCallerReachesNoDrive()
+    {
+        QFETCH(QString, method);
+        QFETCH(QString, line);
+        const QStringList before = m_bus.rig().serviceLog();
+        m_sda->clearCommandLog();
+        int exitCode = -1;
+        QCOMPARE(m_bus.rig().gdbusCallAs(kNobody, method, {QStringLiteral("/dev/sda"), QStringLiteral("0")}, &exitCode),
+                 QStringLiteral("(@ay [],)"));
+        QCOMPARE(exitCode, 0);
+        QVERIFY(m_sda->commandLog().empty());
+        expectLog(before, {line});
+    }
+};
+
+QTEST_GUILESS_MAIN(DriveIdentifyTest)
+#include "tst_drive_identify.moc"

@@ -1,0 +1,335 @@
+// ATA security through the real service in front of simulated drives: the
+// result codes, the exact command blocks and data sectors that reach the
+// drive, the drive's state afterwards, and passwords kept out of every log.
+#include "drive_support.h"
+
+#include "command_log.h"
+#include "failure_injection.h"
+
+#include <QDBusMessage>
+#include <QFile>
+#include <QtTest>
+
+using namespace drivetest;
+using simdrive::CommandRecord;
+using simdrive::SgDirection;
+
+namespace {
+
+const int kNobody = 65534;
+
+const char kSetPassword[] = "85 0b 06 00 00 00 00 00 00 00 00 00 00 40 f1 00";
+const char kErasePrepare[] = "85 07 04 00 00 00 00 00 00 00 00 00 00 40 f3 00";
+const char kEraseUnit[] = "85 0b 06 00 00 00 01 00 00 00 00 00 00 40 f4 00";
+const char kIdentify[] = "85 08 0e 00 00 00 01 00 00 00 00 00 00 00 ec 00";
+
+const uint16_t kSecurityEnabled = 0x0002;
+
+const QString kPassword = QStringLiteral("Tr0ub4dor&3");
+const QString kWrongPassword = QStringLiteral("Tr0ub4dor&4");
+const QString kPassword32 = QStringLiteral("Zq8-long-pass-phrase-of-32-chars");
+const QString kPassword33 = kPassword32 + QLatin1Char('X');
+// Three UTF-8 bytes each: ten fill 30 bytes of the field, eleven need 33.
+const QString kCjk10 = QString::fromUtf8("\xe5\xaf\x86\xe7\xa0\x81\xe4\xbf\x9d\xe6\x8a\xa4\xe7\xa3\x81\xe7\x9b\x98"
+                                         "\xe5\xae\x89\xe5\x85\xa8\xe9\x94\x81\xe5\xae\x9a");
+const QString kCjk11 = kCjk10 + QString::fromUtf8("\xe9\x92\xa5");
+const QString kRefusedPassword = QStringLiteral("n0b0dy-s-secret");
+
+// The data sector of SET PASSWORD and ERASE UNIT as the ATA command set lays
+// it out: control word 0, the password's bytes from byte 2, zeros elsewhere.
+QByteArray securityBlock(const QString &password)
+{
+    QByteArray block(512, '\0');
+    const QByteArray utf8 = password.toUtf8();
+    block.replace(2, utf8.size(), utf8);
+    return block;
+}
+
+QStringList cdbsOf(const std::vector<CommandRecord> &log)
+{
+    QStringList cdbs;
+    for (const CommandRecord &r : log)
+        cdbs << hexOf(r.cdb);
+    return cdbs;
+}
+
+} // namespace
+
+class DriveSecurityTest : public QObject
+{
+    Q_OBJECT
+
+    DriveBus m_bus;
+    simdrive::SimDrive *m_sda = nullptr;
+    simdrive::SimDrive *m_frozen = nullptr;
+    simdrive::SimDrive *m_stubborn = nullptr;
+
+    int callInt(const QString &method, const QString &device, const QString &password, int protocol)
+    {
+        const QDBusMessage reply = m_bus.rig().call(method, {device, password, protocol});
+        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().size() != 1)
+            return -1;
+        return reply.arguments().at(0).toInt();
+    }
+
+    void expectRecord(const CommandRecord &r, const char *cdb, SgDirection direction, size_t length, uint32_t timeoutMs)
+    {
+        QCOMPARE(hexOf(r.cdb), QString::fromLatin1(cdb));
+        QCOMPARE(int(r.direction), int(direction));
+        QCOMPARE(r.length, length);
+        QCOMPARE(r.timeoutMs, timeoutMs);
+    }
+
+    // The data sector that crossed, compared whole and by its digest.
+    void expectBlock(const CommandRecord &r, const QString &password)
+    {
+        const QByteArray block = securityBlock(password);
+        QCOMPARE(bytesOf(r.data), block);
+        QCOMPARE(QString::fromStdString(r.digest), sha256Of(block));
+    }
+
+    void expectLog(const QStringList &before, const QStringList &lines)
+    {
+        if (!ServiceRig::logCaptured())
+            QSKIP("another system logger owns /dev/log; log lines are not captured here");
+        QString missing;
+        QVERIFY2(logGained(m_bus.rig(), before, lines, &missing), qPrintable(missing));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QCOMPARE(kPassword32.size(), 32);
+        QCOMPARE(kCjk10.toUtf8().size(), 30);
+        QCOMPARE(kCjk11.toUtf8().size(), 33);
+        QVERIFY2(m_bus.addDriveFromFile("sda", SIMDRIVE_DRIVES_DIR "/healthy.drive"), qPrintable(m_bus.error()));
+        QVERIFY2(m_bus.addDriveFromFile("sdb", SIMDRIVE_DRIVES_DIR "/frozen.drive"), qPrintable(m_bus.error()));
+        QVERIFY2(m_bus.addDrive("sdc", driveText("erase_keeps_security = yes\n")), qPrintable(m_bus.error()));
+        QVERIFY2(m_bus.start(), qPrintable(m_bus.error()));
+        m_sda = m_bus.drive("sda");
+        m_frozen = m_bus.drive("sdb");
+        m_stubborn = m_bus.drive("sdc");
+    }
+
+    void cleanup()
+    {
+        m_sda->clearInjections();
+    }
+
+    void cleanupTestCase()
+    {
+        m_bus.stop();
+    }
+
+    // Set password, then erase with it: security ends disabled, and the drive
+    // saw exactly SET PASSWORD, ERASE PREPARE, ERASE UNIT (60 s) and IDENTIFY.
+    void passwordThenEraseEndsDisabled_data()
+    {
+        QTest::addColumn<QString>("password");
+        QTest::newRow("ascii") << kPassword;
+        QTest::newRow("32 characters") << kPassword32;
+        QTest::newRow("10 CJK characters") << kCjk10;
+    }
+
+    void passwordThenEraseEndsDisabled()
+    {
+        QFETCH(QString, password);
+        const QStringList before = m_bus.rig().serviceLog();
+        m_sda->clearCommandLog();
+        QCOMPARE(callInt(QStringLiteral("setPassword"), QStringLiteral("/dev/sda"), password, 0), 0);
+        QVERIFY(m_sda->securityWord() & kSecurityEnabled);
+        std::vector<CommandRecord> log = m_sda->commandLog();
+        QCOMPARE(log.size(), size_t(1));
+        expectRecord(log[0], kSetPassword, SgDirection::ToDevice, 512, 10000);
+        expectBlock(log[0], password);
+
+        m_sda->clearCommandLog();
+        QCOMPARE(callInt(QStringLiteral("securityErase"), QStringLiteral("/dev/sda"), password, 0), 0);
+        QVERIFY(!(m_sda->securityWord() & kSecurityEnabled));
+        log = m_sda->commandLog();
+        QCOMPARE(log.size(), size_t(3));
+        expectRecord(log[0], kErasePrepare, SgDirection::None, 0, 10000);
+        expectRecord(log[1], kEraseUnit, SgDirection::ToDevice, 512, 60000);
+        expectBlock(log[1], password);
+        expectRecord(log[2], kIdentify, SgDirection::FromDevice, 512, 10000);
+        QCOMPARE(int(log[2].data.at(256)) & kSecurityEnabled, 0);
+
+        // The drive's own command log file carries the erase's timeout too.
+        std::vector<CommandRecord> fromFile;
+        QVERIFY(simdrive::CommandLog::readFile(m_bus.testbed().commandLogPath("sda"), &fromFile));
+        QVERIFY(fromFile.size() >= 4);
+        const CommandRecord &erase = fromFile[fromFile.size() - 2];
+        QCOMPARE(hexOf(erase.cdb), QString::fromLatin1(kEraseUnit));
+        QCOMPARE(erase.timeoutMs, 60000u);
+        QCOMPARE(QString::fromStdString(erase.digest), sha256Of(securityBlock(password)));
+
+        expectLog(before, {QStringLiteral("setPassword devname '/dev/sda', pwd '***', ptltype '0'"),
+                           QStringLiteral("setPassword send cmd return '0'"),
+                           QStringLiteral("securityErase devname '/dev/sda', pwd '***', ptltype '0'"),
+                           QStringLiteral("securityErase prepare cmd return '0'"),
+                           QStringLiteral("securityErase cmd return '0'"),
+                           QStringLiteral("getidentify info devname '/dev/sda', ptltype '0', return '0'")});
+    }
+
+    void wrongPasswordFailsTheEraseUnit()
+    {
+        QCOMPARE(callInt(QStringLiteral("setPassword"), QStringLiteral("/dev/sda"), kPassword, 0), 0);
+        const QStringList before = m_bus.rig().serviceLog();
+        m_sda->clearCommandLog();
+        QCOMPARE(callInt(QStringLiteral("securityErase"), QStringLiteral("/dev/sda"), kWrongPassword, 0), 8);
+        const std::vector<CommandRecord> log = m_sda->commandLog();
+        QCOMPARE(cdbsOf(log), (QStringList{kErasePrepare, kEraseUnit}));
+        expectBlock(log[1], kWrongPassword);
+        QCOMPARE(int(log[1].ataError), 0x04); // ABORT
+        QVERIFY(m_sda->securityWord() & kSecurityEnabled);
+        expectLog(before, {QStringLiteral("securityErase cmd failed")});
+
+        QCOMPARE(callInt(QStringLiteral("securityErase"), QStringLiteral("/dev/sda"), kPassword, 0), 0);
+        QVERIFY(!(m_sda->securityWord() & kSecurityEnabled));
+    }
+
+    void frozenDriveRefusesBoth()
+    {
+        const QStringList before = m_bus.rig().serviceLog();
+        m_frozen->clearCommandLog();
+        QCOMPARE(callInt(QStringLiteral("setPassword"), QStringLiteral("/dev/sdb"), kPassword, 0), 5);
+        QCOMPARE(callInt(QStringLiteral("securityErase"), QStringLiteral("/dev/sdb"), kPassword, 0), 7);
+        const std::vector<CommandRecord> log = m_frozen->commandLog();
+        QCOMPARE(cdbsOf(log), (QStringList{kSetPassword, kErasePrepare}));
+        QCOMPARE(int(log[0].ataError), 0x04);
+        QCOMPARE(int(log[1].ataError), 0x04);
+        QVERIFY(!(m_frozen->securityWord() & kSecurityEnabled));
+        // CHECK CONDITION: (2 << 8) | 20
+        expectLog(before, {QStringLiteral("setPassword send cmd return '532'"),
+                           QStringLiteral("securityErase prepare cmd return '532'"),
+                           QStringLiteral("securityErase prepare cmd failed")});
+    }
+
+    // The password is checked after ERASE PREPARE; no ERASE UNIT follows.
+    void eraseRefusesPasswordsThatDoNotFit_data()
+    {
+        QTest::addColumn<QString>("password");
+        QTest::newRow("empty") << QString();
+        QTest::newRow("33 characters") << kPassword33;
+        QTest::newRow("11 CJK characters, 33 bytes") << kCjk11;
+    }
+
+    void eraseRefusesPasswordsThatDoNotFit()
+    {
+        QFETCH(QString, password);
+        const QStringList before = m_bus.rig().serviceLog();
+        m_sda->clearCommandLog();
+        QCOMPARE(callInt(QStringLiteral("securityErase"), QStringLiteral("/dev/sda"), password, 0), 9);
+        QCOMPARE(cdbsOf(m_sda->commandLog()), QStringList{kErasePrepare});
+        expectLog(before, {QStringLiteral("securityErase prepare cmd return '0'"),
+                           QStringLiteral("securityErase pwd invalid '***'")});
+    }
+
+    // A password longer than the 32-byte field is refused before anything is sent.
+    void setPasswordRefusesPasswordsThatDoNotFit_data()
+    {
+        QTest::addColumn<QString>("password");
+        QTest::newRow("33 characters") << kPassword33;
+        QTest::newRow("11 CJK characters, 33 bytes") << kCjk11;
+    }
+
+    void setPasswordRefusesPasswordsThatDoNotFit()
+    {
+        QFETCH(QString, password);
+        const QStringList before = m_bus.rig().serviceLog();
+        m_sda->clearCommandLog();
+        QCOMPARE(callInt(QStringLiteral("setPassword"), QStringLiteral("/dev/sda"), password, 0), 5);
+        QVERIFY(m_sda->commandLog().empty());
+        QVERIFY(!(m_sda->securityWord() & kSecurityEnabled));
+        expectLog(before, {QStringLiteral("setPassword pwd too long '33' bytes")});
+    }
+
+    // The plain SCSI protocol refuses protocol-form ATA commands (25) before
+    // they reach the drive.
+    void protocolType1IsRefused()
+    {
+        const QStringList before = m_bus.rig().serviceLog();
+        m_sda->clearCommandLog();
+        QCOMPARE(callInt(QStringLiteral("setPassword"), QStringLiteral("/dev/sda"), kPassword, 1), 5);
+        QCOMPARE(callInt(QStringLiteral("securityErase"), QStringLiteral("/dev/sda"), kPassword, 1), 7);
+        QVERIFY(m_sda->commandLog().empty());
+        expectLog(before, {QStringLiteral("setPassword send cmd return '25'"),
+                           QStringLiteral("securityErase prepare cmd return '25'")});
+    }
+
+    void driveStillReportingSecurityGives10()
+    {
+        QCOMPARE(callInt(QStringLiteral("setPassword"), QStringLiteral("/dev/sdc"), kPassword, 0), 0);
+        m_stubborn->clearCommandLog();
+        QCOMPARE(callInt(QStringLiteral("securityErase"), QStringLiteral("/dev/sdc"), kPassword, 0), 10);
+        QCOMPARE(cdbsOf(m_stubborn->commandLog()), (QStringList{kErasePrepare, kEraseUnit, kIdentify}));
+        QVERIFY(m_stubborn->securityWord() & kSecurityEnabled);
+    }
+
+    void failedIdentifyAfterEraseGives3()
+    {
+        QCOMPARE(callInt(QStringLiteral("setPassword"), QStringLiteral("/dev/sda"), kPassword, 0), 0);
+        simdrive::Injection injection;
+        QVERIFY(simdrive::parseInjection(simdrive::InjectionKind::Reject, "ata:EC", &injection));
+        m_sda->addInjection(injection);
+        const QStringList before = m_bus.rig().serviceLog();
+        m_sda->clearCommandLog();
+        QCOMPARE(callInt(QStringLiteral("securityErase"), QStringLiteral("/dev/sda"), kPassword, 0), 3);
+        QCOMPARE(cdbsOf(m_sda->commandLog()), (QStringList{kErasePrepare, kEraseUnit, kIdentify}));
+        QVERIFY(!(m_sda->securityWord() & kSecurityEnabled)); // the erase itself went through
+        expectLog(before, {QStringLiteral("getidentify info failed")});
+        const QString returned = QStringLiteral("getidentify info devname '/dev/sda', ptltype '0', return '");
+        if (ServiceRig::logCaptured())
+            QCOMPARE(lastLoggedNumber(m_bus.rig(), returned) & 0xFF, 6);
+    }
+
+    void deviceThatCannotBeOpenedGives2()
+    {
+        QCOMPARE(callInt(QStringLiteral("setPassword"), QStringLiteral("/dev/sdz"), kPassword, 0), 2);
+        QCOMPARE(callInt(QStringLiteral("securityErase"), QStringLiteral("/dev/sdz"), kPassword, 0), 2);
+    }
+
+    void refusedCallerReachesNoDrive_data()
+    {
+        QTest::addColumn<QString>("method");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("setPassword") << "setPassword" << "setPassword AUTHOR_FAILED '0'";
+        QTest::newRow("securityErase") << "securityErase" << "securityErase AUTHOR_FAILED '0'";
+    }
+
+    void refusedCallerReachesNoDrive()
+    {
+        QFETCH(QString, method);
+        QFETCH(QString, line);
+        const QStringList before = m_bus.rig().serviceLog();
+        m_sda->clearCommandLog();
+        int exitCode = -1;
+        QCOMPARE(m_bus.rig().gdbusCallAs(kNobody, method, {QStringLiteral("/dev/sda"), kRefusedPassword, QStringLiteral("0")},
+                                         &exitCode),
+                 QStringLiteral("(6,)"));
+        QCOMPARE(exitCode, 0);
+        QVERIFY(m_sda->commandLog().empty());
+        expectLog(before, {line});
+    }
+
+    // Every password used above, in every line the service wrote: the system
+    // log and its own standard output and error.
+    void noPasswordInAnyLog()
+    {
+        if (!ServiceRig::logCaptured())
+            QSKIP("another system logger owns /dev/log; log lines are not captured here");
+        QVERIFY(m_bus.rig().waitForLog(QStringLiteral("securityErase AUTHOR_FAILED '0'")));
+        const QString syslog = m_bus.rig().serviceLog(true).join(QLatin1Char('\n'));
+        QVERIFY(syslog.contains(QStringLiteral("pwd '***'")));
+        QFile output(m_bus.rig().workDir() + QStringLiteral("/service.log"));
+        QVERIFY(output.open(QIODevice::ReadOnly));
+        const QString printed = QString::fromUtf8(output.readAll());
+        for (const QString &password : {kPassword, kWrongPassword, kPassword32, kCjk10, kCjk11, kRefusedPassword}) {
+            QVERIFY2(!syslog.contains(password), qPrintable(password));
+            QVERIFY2(!printed.contains(password), qPrintable(password));
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(DriveSecurityTest)
+#include "tst_drive_security.moc"
