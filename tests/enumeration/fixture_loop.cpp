@@ -48,7 +48,7 @@ bool LoopDevice::attach(const QString &image, qint64 offset, qint64 size, const 
             break;
         m_device = loop_device_number(number);
         m_node = QStringLiteral("%1/loop%2").arg(nodeDir).arg(number);
-        attached = configure(number, backing, offset, size);
+        attached = configure(backing, offset, size);
     }
     if (!attached && m_error.isEmpty())
         m_error = QStringLiteral("no loop device for %1: %2").arg(image, QString::fromLocal8Bit(strerror(errno)));
@@ -59,9 +59,8 @@ bool LoopDevice::attach(const QString &image, qint64 offset, qint64 size, const 
     return attached;
 }
 
-bool LoopDevice::configure(int number, int backing, qint64 offset, qint64 size)
+bool LoopDevice::configure(int backing, qint64 offset, qint64 size)
 {
-    Q_UNUSED(number);
     const QByteArray node = m_node.toLocal8Bit();
     unlink(node.constData());
     if (m_device == 0 || mknod(node.constData(), S_IFBLK | 0600, m_device) != 0)

@@ -25,7 +25,7 @@ public:
     dev_t device() const { return m_device; }
 
 private:
-    bool configure(int number, int backing, qint64 offset, qint64 size);
+    bool configure(int backing, qint64 offset, qint64 size);
 
     int m_fd = -1;
     dev_t m_device = 0;

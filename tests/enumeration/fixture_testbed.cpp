@@ -13,13 +13,13 @@ namespace {
 
 QByteArray blockRecord(const QString &path, const TestbedBlock &block)
 {
-    const unsigned major = major(block.device);
-    const unsigned minor = minor(block.device);
+    const unsigned devMajor = major(block.device);
+    const unsigned devMinor = minor(block.device);
     QByteArray record = QStringLiteral("P: %1\nE: SUBSYSTEM=block\nE: DEVNAME=/dev/%2\nE: DEVTYPE=%3\n"
                                        "E: MAJOR=%4\nE: MINOR=%5\nA: dev=%4:%5\nA: size=%6\nA: ro=0\nA: removable=0\n")
                             .arg(path, block.name, block.partition ? QStringLiteral("partition") : QStringLiteral("disk"))
-                            .arg(major)
-                            .arg(minor)
+                            .arg(devMajor)
+                            .arg(devMinor)
                             .arg(block.sectors)
                             .toUtf8();
     if (block.partition)
