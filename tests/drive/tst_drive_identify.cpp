@@ -246,6 +246,39 @@ private slots:
         expectLog(before, {method + QStringLiteral(" feature 0XD8 return '3'"), method + QStringLiteral(" feature 0XD8 failed")});
     }
 
+    // A node the testbed does not hold cannot be opened; protocol types
+    // without an implementation are refused before any device is opened.
+    void unopenedDeviceOrProtocol_data()
+    {
+        QTest::addColumn<QString>("method");
+        QTest::addColumn<QString>("device");
+        QTest::addColumn<int>("protocol");
+        QTest::addColumn<QStringList>("lines");
+        QTest::newRow("d0 no device") << "getSamrtd0" << "/dev/sdz" << 0 << QStringList{"getSamrtd0 open disk handle failed"};
+        QTest::newRow("d1 no device") << "getSamrtd1" << "/dev/sdz" << 0 << QStringList{"getSamrtd1 open disk handle failed"};
+        QTest::newRow("d0 type 2") << "getSamrtd0" << "/dev/sda" << 2 << QStringList{"getSamrtd0 get protocool func failed"};
+        QTest::newRow("d1 type 3") << "getSamrtd1" << "/dev/sda" << 3 << QStringList{"getSamrtd1 get protocool func failed"};
+        QTest::newRow("identify no device")
+            << "getIdentify" << "/dev/sdz" << 0
+            << QStringList{"getidentify info devname '/dev/sdz', ptltype '0', return '4'", "getidentify info failed"};
+        QTest::newRow("identify type 2")
+            << "getIdentify" << "/dev/sda" << 2
+            << QStringList{"getidentify info devname '/dev/sda', ptltype '2', return '3'", "getidentify info failed"};
+    }
+
+    void unopenedDeviceOrProtocol()
+    {
+        QFETCH(QString, method);
+        QFETCH(QString, device);
+        QFETCH(int, protocol);
+        QFETCH(QStringList, lines);
+        const QStringList before = m_bus.rig().serviceLog();
+        m_sda->clearCommandLog();
+        QCOMPARE(callBytes(method, device, protocol), QByteArray());
+        QVERIFY(m_sda->commandLog().empty());
+        expectLog(before, lines);
+    }
+
     void refusedCallerReachesNoDrive_data()
     {
         QTest::addColumn<QString>("method");
