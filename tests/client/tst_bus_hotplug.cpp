@@ -1,0 +1,213 @@
+// Hot-plug events from the real service reach the registered callback, and
+// the whole client side of a disk arrival works end to end: the full scan at
+// start-up, the arrived drive scanned into the registry through the arrival
+// queue, the life-warning monitor finding it at its threshold, and its
+// removal. The service runs under umockdev; its uevent socket is the
+// testbed's event socket, where this test writes udev-style messages.
+#include "arrivalqueue.h"
+#include "clientrig.h"
+#include "devicemanager.h"
+#include "devicescan.h"
+#include "devicescanhost.h"
+#include "diskinterface.h"
+#include "mythread.h"
+#include "thread.h"
+
+#include <QDir>
+#include <QtTest>
+
+#include <cstring>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace {
+
+struct Event {
+    std::string name;
+    int inserted;
+    int volumeEvent;
+    bool onMainThread;
+};
+
+std::vector<Event> g_events;
+
+// What a window does with the events, when one is listening.
+std::function<void(const DiskHotPlugInformation &)> g_window;
+
+void hotplugCallback(DiskHotPlugInformation *info)
+{
+    g_events.push_back({info->name, info->inserted, info->volumeEvent,
+                        QThread::currentThread() == QCoreApplication::instance()->thread()});
+    if (g_window)
+        g_window(*info);
+}
+
+QByteArray udevMessage(const char *action, const char *devname, const char *devtype)
+{
+    QByteArray message;
+    for (const QByteArray &property : {QByteArray("ACTION=") + action, QByteArray("SUBSYSTEM=block"),
+                                       QByteArray("DEVNAME=") + devname, QByteArray("DEVTYPE=") + devtype}) {
+        message += property;
+        message += '\0';
+    }
+    return message;
+}
+
+// The window's part: scans for it, takes its arrivals and watches disks.
+class Window : public QObject, public DeviceScanHost
+{
+    Q_OBJECT
+    Q_INTERFACES(DeviceScanHost)
+
+public:
+    Window()
+        : arrivals(this)
+    {
+    }
+    QString inDeviceName() override { return arrivals.take(); }
+    void emitScanFinsh() override { emit scanFinsh(); }
+
+    ArrivalQueue arrivals;
+    Mythread monitor;
+
+signals:
+    void scanFinsh();
+};
+
+QStringList namesOf(const QList<Device *> &devices)
+{
+    QStringList names;
+    for (Device *device : devices)
+        names << device->name();
+    return names;
+}
+
+} // namespace
+
+class BusHotplugTest : public QObject
+{
+    Q_OBJECT
+
+    ClientRig m_rig;
+    DiskInterface *m_disks = nullptr;
+    QString m_eventSocket;
+
+    bool sendEvent(const char *action, const char *devname, const char *devtype = "disk")
+    {
+        const QByteArray message = udevMessage(action, devname, devtype);
+        const QByteArray path = m_eventSocket.toLocal8Bit();
+        sockaddr_un to;
+        memset(&to, 0, sizeof(to));
+        to.sun_family = AF_UNIX;
+        if (path.size() >= int(sizeof(to.sun_path)))
+            return false;
+        memcpy(to.sun_path, path.constData(), path.size());
+        const int fd = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        if (fd < 0)
+            return false;
+        const ssize_t sent = sendto(fd, message.constData(), message.size(), 0, reinterpret_cast<sockaddr *>(&to),
+                                    sizeof(to));
+        close(fd);
+        return sent == message.size();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY2(m_rig.addDrive("sda", driveText("VELTA SSD 512G", "VLTHEALTHY001",
+                                                 "attr = 202,0x0031,90,90,90\nthreshold = 202,10\n")),
+                 qPrintable(m_rig.error()));
+        QVERIFY2(m_rig.start(), qPrintable(m_rig.error()));
+        const QDir testbed(QString::fromStdString(m_rig.testbed().umockdevDir()));
+        QTRY_VERIFY_WITH_TIMEOUT(!testbed.entryList({QStringLiteral("event*")}, QDir::System).isEmpty(), 10000);
+        m_eventSocket = testbed.filePath(testbed.entryList({QStringLiteral("event*")}, QDir::System).first());
+
+        m_disks = DiskInterface::GetInstance();
+        m_disks->startHotPlug(hotplugCallback);
+        // An answered call: the bus has taken the signal subscription by now.
+        QVERIFY(!m_disks->getDisklist().isEmpty());
+    }
+
+    void cleanupTestCase() { m_rig.stop(); }
+
+    void init()
+    {
+        g_events.clear();
+        g_window = nullptr;
+    }
+
+    // Whole disks only, arrival and removal only; in the GUI thread.
+    void callbackGetsArrivalAndRemoval()
+    {
+        QVERIFY(sendEvent("add", "/dev/sdo"));
+        QVERIFY(sendEvent("add", "/dev/sdo1", "partition"));
+        QVERIFY(sendEvent("change", "/dev/sdo"));
+        QVERIFY(sendEvent("remove", "/dev/sdo"));
+        QVERIFY(sendEvent("add", "/dev/sdn")); // the last: all before it were seen
+        QTRY_COMPARE_WITH_TIMEOUT(int(g_events.size()), 3, 10000);
+        QCOMPARE(g_events[0].name, std::string("/dev/sdo"));
+        QCOMPARE(g_events[0].inserted, 1);
+        QCOMPARE(g_events[1].name, std::string("/dev/sdo"));
+        QCOMPARE(g_events[1].inserted, 0);
+        QCOMPARE(g_events[2].name, std::string("/dev/sdn"));
+        for (const Event &event : g_events) {
+            QCOMPARE(event.volumeEvent, 0);
+            QVERIFY(event.onMainThread);
+        }
+    }
+
+    // Start-up finds sda; sdb, worn to its threshold, is plugged in, scanned,
+    // watched and found abnormal; then it is pulled out again.
+    void arrivedDriveIsScannedAndWatched()
+    {
+        Window window;
+        int scanEnds = 0;
+        connect(&window, &Window::scanFinsh, this, [&] { ++scanEnds; });
+        int warnings = 0;
+        connect(&window.monitor, &Mythread::signaldealMsg, this, [&] { ++warnings; });
+        g_window = [&window](const DiskHotPlugInformation &info) {
+            const QString name = QString::fromStdString(info.name);
+            if (info.inserted) {
+                window.arrivals.add(name);
+                window.monitor.addDevice(name);
+            } else {
+                DeviceManager::Instance()->remove(name);
+                window.monitor.delDevice(name);
+            }
+        };
+
+        Thread fullScan(scanDevice, &window);
+        fullScan.start();
+        QTRY_COMPARE_WITH_TIMEOUT(scanEnds, 1, 30000);
+        DeviceManager *registry = DeviceManager::Instance();
+        QCOMPARE(namesOf(registry->allDevice()), QStringList({"/dev/sda"}));
+        std::vector<QString> watched = {"/dev/sda"};
+        window.monitor.loadDevices(watched);
+        window.monitor.checkDevices(); // each period of the monitor runs this check
+        QVERIFY(window.monitor.getAbnormal().empty());
+
+        QVERIFY2(m_rig.addDrive("sdb", driveText("VELTA SSD 256G", "VLTWORNOUT001",
+                                                 "attr = 202,0x0031,10,10,10\nthreshold = 202,10\n")),
+                 qPrintable(m_rig.error()));
+        QVERIFY(sendEvent("add", "/dev/sdb"));
+        QTRY_VERIFY_WITH_TIMEOUT(registry->getDevice("/dev/sdb") != nullptr, 30000);
+        Device *arrived = registry->getDevice("/dev/sdb");
+        QCOMPARE(arrived->sn(), QStringLiteral("VLTWORNOUT001       "));
+        QCOMPARE(arrived->capacity(GB_TYPE_DECIMAL), QStringLiteral("512.11GB(1000)"));
+        QCOMPARE(window.monitor.getDevices(), std::vector<QString>({"/dev/sda", "/dev/sdb"}));
+
+        window.monitor.checkDevices();
+        QTRY_COMPARE(warnings, 1);
+        QCOMPARE(window.monitor.getAbnormal(), std::vector<QString>({"/dev/sdb"}));
+
+        QVERIFY(sendEvent("remove", "/dev/sdb"));
+        QTRY_VERIFY_WITH_TIMEOUT(registry->getDevice("/dev/sdb") == nullptr, 10000);
+        QCOMPARE(window.monitor.getDevices(), std::vector<QString>({"/dev/sda"}));
+        QCOMPARE(arrived->name(), QStringLiteral("/dev/sdb")); // the record outlives its entry
+        g_window = nullptr;
+    }
+};
+
+QTEST_GUILESS_MAIN(BusHotplugTest)
+#include "tst_bus_hotplug.moc"
