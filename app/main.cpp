@@ -1,15 +1,11 @@
-#include "appdefs.h"
 #include "appstyle.h"
-#include "basetitlebar.h"
 #include "logger.h"
+#include "mainwindow.h"
 #include "singleinstance.h"
 
 #include <QApplication>
 #include <QDir>
-#include <QIcon>
 #include <QSettings>
-#include <QVBoxLayout>
-#include <QWidget>
 
 #include <cstdio>
 #include <memory>
@@ -21,29 +17,6 @@
 namespace {
 
 const QString kCommonIniPath = QStringLiteral("./../config/common.ini");
-
-// The program's window until the main window takes its place: the fixed,
-// frameless frame with the title bar.
-QWidget* createWindow()
-{
-    auto* window = new QWidget;
-    window->setObjectName(QStringLiteral("MainWindow"));
-    window->setWindowFlags(Qt::FramelessWindowHint);
-    window->setWindowIcon(QIcon(gAppIcon));
-    window->setFixedSize(850, 583);
-    window->setWindowTitle(QCoreApplication::translate("MainWindow", "Morvik"));
-
-    auto* titleBar = new BaseTitleBar(window);
-    titleBar->setTitleContent(window->windowTitle());
-    QObject::connect(titleBar, SIGNAL(signalButtonCloseClicked()), window, SLOT(close()));
-    QObject::connect(titleBar, SIGNAL(signalButtonMinClicked()), window, SLOT(showMinimized()));
-
-    auto* layout = new QVBoxLayout(window);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(titleBar);
-    layout->addStretch();
-    return window;
-}
 
 } // namespace
 
@@ -72,7 +45,9 @@ int main(int argc, char* argv[])
         return 1;
     }
 
-    const std::unique_ptr<QWidget> window(createWindow());
+    // Destroyed when the event loop has ended: the window joins its threads.
+    const std::unique_ptr<MainWindow> window(new MainWindow);
     window->show();
+    window->init();
     return app.exec();
 }

@@ -1,0 +1,154 @@
+#include "disklistwidget.h"
+
+#include "appdefs.h"
+#include "devicemanager.h"
+#include "diskinterface.h"
+#include "disktabwidget.h"
+#include "pluginmanager.h"
+#include "protocoltype.h"
+#include "ui_disklistwidget.h"
+
+#include <QCoreApplication>
+#include <QMouseEvent>
+#include <QTimer>
+
+namespace {
+
+const int kIdentifySize = 512;
+
+} // namespace
+
+DiskListWidget::DiskListWidget(QWidget* parent)
+    : QWidget(parent)
+    , ui(new Ui::DiskListWidget)
+{
+    ui->setupUi(this);
+    setAttribute(Qt::WA_StyledBackground);
+    m_busyRetry.setSingleShot(true);
+    m_busyRetry.setInterval(kBusyRetryMs);
+    connect(&m_busyRetry, SIGNAL(timeout()), this, SLOT(slotCurDeviceBusy()));
+    initTabStyle();
+}
+
+DiskListWidget::~DiskListWidget()
+{
+    delete ui;
+}
+
+void DiskListWidget::initTabStyle()
+{
+    forEachThemeLine(gQssFilePath, [this](const QString& line) {
+        if (line.startsWith(gDiskTabNoramlStart))
+            m_normalColor = themeColor(themeMarkerValue(line, gDiskTabNoramlStart), kDefaultNormalColor);
+        else if (line.startsWith(gDiskTabHoverStart))
+            m_hoverColor = themeColor(themeMarkerValue(line, gDiskTabHoverStart), kDefaultHoverColor);
+        else if (line.startsWith(gDiskTabSelectedStart))
+            m_selectedColor = themeColor(themeMarkerValue(line, gDiskTabSelectedStart), kDefaultSelectedColor);
+        return true;
+    });
+}
+
+void DiskListWidget::Init()
+{
+    loadDiskList();
+}
+
+void DiskListWidget::loadDiskList()
+{
+    for (Device* device : DeviceManager::Instance()->allDevice())
+        addNewTabDisk(device->name(), QString());
+    setSelectedDisk();
+}
+
+void DiskListWidget::setSelectedDisk()
+{
+    if (DeviceManager::Instance()->systemDevice().isEmpty() && !m_entries.isEmpty())
+        m_entries.first()->setSelected();
+}
+
+void DiskListWidget::addNewTabDisk(const QString& name, const QString& info)
+{
+    Q_UNUSED(info);
+    auto* entry = new DiskTabWidget(this);
+    entry->setTabStyle(m_normalColor, m_hoverColor, m_selectedColor);
+    connect(entry, SIGNAL(signalSelected(QString)), this, SLOT(slotDiskSelected(QString)));
+    entry->setDiskInfo(m_baseInfo.numberDevice(name));
+    entry->setDeviceName(name);
+    ui->horizontalLayoutDisk->addWidget(entry);
+    m_entries.append(entry);
+}
+
+void DiskListWidget::slotDiskSelected(QString sDevice)
+{
+    emit updatePluginState(sDevice);
+    PluginManager::Instance()->currentDeviceChanged(sDevice);
+    for (DiskTabWidget* entry : m_entries) {
+        if (entry->getDeviceName() == sDevice)
+            continue;
+        if (entry->isSelected()) {
+            entry->backgroundRestore();
+            break;
+        }
+    }
+}
+
+void DiskListWidget::inDisk(const QString& name)
+{
+    if (DiskInterface::GetInstance()->getIdentify(name, SELECT_SCSI_ATA_TYPE).size() < kIdentifySize)
+        return;
+    addNewTabDisk(name, QString());
+    if (m_entries.size() == 1)
+        postClick(m_entries.first());
+}
+
+// A removal waits while the entry is the selected one and a plug-in is busy;
+// every waiting removal is retried until it goes through, so a disk pulled
+// out while another one waits is not forgotten.
+void DiskListWidget::outDisk(const QString& name)
+{
+    PluginManager::Instance()->currentDeviceChanged(QString());
+    DiskTabWidget* entry = entryOf(name);
+    if (entry == nullptr) {
+        m_pendingRemovals.removeAll(name);
+        return;
+    }
+    const bool wasSelected = entry->isSelected();
+    if (wasSelected && PluginManager::Instance()->deviceBusy()) {
+        if (!m_pendingRemovals.contains(name))
+            m_pendingRemovals.append(name);
+        if (!m_busyRetry.isActive())
+            m_busyRetry.start();
+        return;
+    }
+    m_pendingRemovals.removeAll(name);
+    disconnect(entry, SIGNAL(signalSelected(QString)), this, SLOT(slotDiskSelected(QString)));
+    m_entries.removeOne(entry);
+    delete entry;
+    if (wasSelected && !m_entries.isEmpty())
+        postClick(m_entries.first());
+    if (m_entries.isEmpty())
+        PluginManager::Instance()->currentDeviceChanged(QString());
+}
+
+void DiskListWidget::slotCurDeviceBusy()
+{
+    const QStringList pending = m_pendingRemovals;
+    for (const QString& name : pending)
+        outDisk(name);
+}
+
+DiskTabWidget* DiskListWidget::entryOf(const QString& name) const
+{
+    for (DiskTabWidget* entry : m_entries) {
+        if (entry->getDeviceName() == name)
+            return entry;
+    }
+    return nullptr;
+}
+
+void DiskListWidget::postClick(DiskTabWidget* entry)
+{
+    const QPoint local((entry->width() - 1) / 2, (entry->height() - 1) / 2);
+    QCoreApplication::postEvent(entry, new QMouseEvent(QEvent::MouseButtonPress, local, entry->mapToGlobal(local),
+                                                       Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
+}

@@ -1,0 +1,73 @@
+#pragma once
+
+#include "devicebaseinfo.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+#include <QWidget>
+
+class DiskTabWidget;
+
+namespace Ui {
+class DiskListWidget;
+}
+
+// The strip of disk entries under the title bar. At most one entry is
+// selected; a selection is announced to the main window (updatePluginState)
+// and to every plug-in (the current device changed).
+class DiskListWidget : public QWidget
+{
+    Q_OBJECT
+
+public:
+    // Entry colours used when the theme does not give them.
+    static const int kDefaultNormalColor = 0x383838;
+    static const int kDefaultHoverColor = 0xC80F23;
+    static const int kDefaultSelectedColor = 0xC80F23;
+    // Retry period of a removal that waits for a busy plug-in.
+    static const int kBusyRetryMs = 100;
+
+    explicit DiskListWidget(QWidget* parent = nullptr);
+    ~DiskListWidget() override;
+
+    // Loads every registered disk; called when the first full scan is done.
+    void Init();
+    void loadDiskList();
+    // A disk arrived / left.
+    void inDisk(const QString& name);
+    void outDisk(const QString& name);
+    void addNewTabDisk(const QString& name, const QString& info);
+    void setSelectedDisk();
+    void initTabStyle();
+
+    QList<DiskTabWidget*> entries() const { return m_entries; }
+    QStringList pendingRemovals() const { return m_pendingRemovals; }
+    int normalColor() const { return m_normalColor; }
+    int hoverColor() const { return m_hoverColor; }
+    int selectedColor() const { return m_selectedColor; }
+
+signals:
+    void updatePluginState(QString devName);
+
+public slots:
+    void slotCurDeviceBusy();
+
+protected slots:
+    void slotDiskSelected(QString sDevice);
+
+private:
+    DiskTabWidget* entryOf(const QString& name) const;
+    // Posts a left-button press to the centre of the entry.
+    static void postClick(DiskTabWidget* entry);
+
+    Ui::DiskListWidget* ui;
+    QList<DiskTabWidget*> m_entries;
+    DeviceBaseInfo m_baseInfo;
+    QStringList m_pendingRemovals; // removals that wait for a busy plug-in
+    QTimer m_busyRetry;
+    int m_hoverColor = kDefaultHoverColor;
+    int m_selectedColor = kDefaultSelectedColor;
+    int m_normalColor = kDefaultNormalColor;
+};

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "frameimage.h"
+
+#include <QColor>
+#include <QString>
+#include <QWidget>
+
+namespace Ui {
+class DiskTabWidget;
+}
+
+// One entry of the disk list: the disk's picture with its short name below.
+// A click selects the entry (unless a plug-in is busy) or deselects it.
+class DiskTabWidget : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit DiskTabWidget(QWidget* parent = nullptr);
+    ~DiskTabWidget() override;
+
+    // Stores the background colours (0xRRGGBB) and restores the entry.
+    void setTabStyle(int normal, int hover, int selected);
+    void setDiskInfo(const QString& info);
+    // Stores the full device path; selects the entry when it is the system
+    // disk.
+    void setDeviceName(const QString& name);
+    QString getDeviceName() const;
+    bool isSelected() const;
+    bool selected() const;
+    QString diskInfo() const;
+    FrameImage* frameImage() const;
+
+    // Selects the entry and announces it.
+    void setSelected();
+    // Back to the normal, not selected look.
+    void backgroundRestore();
+    void handleSystemDisk();
+    void setBackGroundColor(const QColor& color);
+
+    // Background of an entry the user deselected by clicking it.
+    static QColor deselectedColor() { return QColor(214, 224, 234); }
+
+signals:
+    void signalSelected(QString sDevice);
+
+protected:
+    void enterEvent(QEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+
+private:
+    Ui::DiskTabWidget* ui;
+    bool m_selected = false;
+    QString m_deviceName;
+    int m_hoverColor = 0;
+    int m_selectedColor = 0;
+    int m_normalColor = 0;
+};

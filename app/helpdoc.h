@@ -1,0 +1,8 @@
+#pragma once
+
+class QObject;
+
+// Thread function (see Thread) that opens the help page in the browser,
+// started on its own so that the program neither waits for the browser nor
+// ends it. Without the browser the desktop's default browser opens the page.
+void OpenHelpDoc(QObject* window);

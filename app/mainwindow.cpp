@@ -1,0 +1,254 @@
+#include "mainwindow.h"
+
+#include "appdefs.h"
+#include "arrivalqueue.h"
+#include "basetitlebar.h"
+#include "devicemanager.h"
+#include "devicescan.h"
+#include "diskinterface.h"
+#include "disklistwidget.h"
+#include "helpdoc.h"
+#include "horizontalstyletab.h"
+#include "mystylemessagebox.h"
+#include "mythread.h"
+#include "pluginmanager.h"
+#include "thread.h"
+#include "ui_mainwindow.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QMouseEvent>
+#include <QSettings>
+#include <QTabBar>
+#include <QTimer>
+
+MainWindow* m_pMainWindow = nullptr;
+
+MainWindow::MainWindow(QWidget* parent)
+    : QMainWindow(parent)
+    , ui(new Ui::MainWindow)
+{
+    loadTranslation(gChineseTranslation);
+    ui->setupUi(this);
+    DiskInterface::GetInstance();
+
+    setWindowFlags(Qt::FramelessWindowHint);
+    setWindowIcon(QIcon(gAppIcon));
+
+    m_pTitleBar = new BaseTitleBar(this);
+    m_pLifeThread = new Mythread;
+    m_pTitleBar->setTitleContent(tr("Morvik"));
+    ui->verticalLayoutToolBar->addWidget(m_pTitleBar);
+
+    m_pBlinkTimer = new QTimer(this);
+    m_pBlinkTimer->setObjectName(QStringLiteral("blinkTimer"));
+    m_blinkCount = 0;
+    m_pMainWindow = this;
+
+    m_pArrivals = new ArrivalQueue(this);
+    loadLogo();
+    bindSignalsSlots();
+    PluginManager::Instance()->loadAllPlugins();
+    DiskInterface::GetInstance()->startHotPlug(&MainWindow::diskInOut);
+    initControls();
+    loadTabList();
+
+    connect(this, SIGNAL(scanFinsh()), this, SLOT(onScanFinsh()));
+    m_pScanThread = new Thread(scanDevice, this);
+    m_pScanThread->start();
+}
+
+MainWindow::~MainWindow()
+{
+    if (m_pMainWindow == this)
+        m_pMainWindow = nullptr;
+    stopThreads();
+    delete ui;
+    PluginManager::Instance()->unloadAllPlugins();
+    m_pendingWarnings.clear();
+    m_inDeviceName.clear();
+}
+
+// The threads call back into this window (scans) or into the service
+// (monitor): each is ended and joined before the window goes.
+void MainWindow::stopThreads()
+{
+    delete m_pLifeThread; // stops its loop and joins it
+    m_pLifeThread = nullptr;
+    delete m_pArrivals; // joins a running arrival scan
+    m_pArrivals = nullptr;
+    if (m_pScanThread != nullptr) {
+        m_pScanThread->wait();
+        delete m_pScanThread;
+        m_pScanThread = nullptr;
+    }
+    for (const QPointer<Thread>& help : m_helpThreads) {
+        if (!help.isNull())
+            help->wait();
+    }
+    qDeleteAll(findChildren<Thread*>(QString(), Qt::FindDirectChildrenOnly));
+    m_helpThreads.clear();
+    m_pHelpThread = nullptr;
+}
+
+QString MainWindow::inDeviceName()
+{
+    return m_pArrivals != nullptr ? m_pArrivals->take() : QString();
+}
+
+void MainWindow::emitScanFinsh()
+{
+    emit scanFinsh();
+}
+
+void MainWindow::bindSignalsSlots()
+{
+    connect(this, SIGNAL(signalDiskIn(const QString&)), this, SLOT(slotDiskIn(const QString&)));
+    connect(this, SIGNAL(signalDiskOut(const QString&)), this, SLOT(slotDiskOut(const QString&)));
+    connect(this, SIGNAL(signalVolumeChanged()), this, SLOT(slotVolumeChanged()));
+    connect(ui->tabMainWidget, SIGNAL(tabBarClicked(int)), this, SLOT(slotCurrentPluginChanged(int)));
+    connect(m_pTitleBar, SIGNAL(signalButtonMinClicked()), this, SLOT(onButtonMinClicked()));
+    connect(m_pTitleBar, SIGNAL(signalButtonCloseClicked()), this, SLOT(onButtonCloseClicked()));
+    connect(m_pTitleBar, SIGNAL(signalAboutClicked()), this, SLOT(onAboutClicked()));
+    connect(m_pTitleBar, SIGNAL(signalHelpClicked()), this, SLOT(onHelpClicked()));
+    connect(m_pTitleBar, SIGNAL(signalEnglishClicked()), this, SLOT(onEnglishClicked()));
+    connect(m_pTitleBar, SIGNAL(signalChineseClicked()), this, SLOT(onChineseClicked()));
+    connect(ui->diskWidget, SIGNAL(updatePluginState(const QString&)), this, SLOT(slotUpdatePluginSate(const QString&)));
+    connect(m_pLifeThread, SIGNAL(signaldealMsg()), this, SLOT(LifeWarning()));
+    connect(m_pBlinkTimer, SIGNAL(timeout()), this, SLOT(updateIcon()));
+}
+
+void MainWindow::initControls()
+{
+    ui->tabMainWidget->clear();
+    ui->tabMainWidget->setTabPosition(QTabWidget::West);
+    // The tab bar does not own its style: the style is a child of the bar.
+    auto* style = new HorizontalStyleTab;
+    style->setParent(ui->tabMainWidget->tabBar());
+    ui->tabMainWidget->tabBar()->setStyle(style);
+}
+
+// The logo names a picture of the installation; it is shown as the title
+// bar's icon.
+void MainWindow::loadLogo()
+{
+    const QSettings settings(gToolSettingPath, QSettings::IniFormat);
+    const QString path = settings.value(gIniLogoKey).toString();
+    if (path.isEmpty() || !QFile::exists(path) || !m_logo.load(path))
+        return;
+    m_pTitleBar->setTitleIcon(path);
+}
+
+void MainWindow::onScanFinsh()
+{
+    ui->diskWidget->Init();
+    std::vector<QString> devices;
+    loadAllDev(devices);
+    m_pLifeThread->setLifeValue(parseXml(gSmartInformationPath) == 0 ? m_lifeThreshold : 0);
+    m_pLifeThread->loadDevices(devices);
+    m_pLifeThread->start();
+}
+
+void MainWindow::loadAllDev(std::vector<QString>& devices)
+{
+    for (Device* device : DeviceManager::Instance()->allDevice())
+        devices.push_back(device->name());
+}
+
+void MainWindow::diskInOut(DiskHotPlugInformation* info)
+{
+    MainWindow* window = m_pMainWindow;
+    if (window == nullptr || info == nullptr)
+        return;
+    const QString name = QString::fromStdString(info->name);
+    if (info->volumeEvent != 0)
+        emit window->signalVolumeChanged();
+    else if (info->inserted != 0)
+        emit window->signalDiskIn(name);
+    else
+        emit window->signalDiskOut(name);
+}
+
+void MainWindow::slotDiskIn(QString sDisk)
+{
+    ui->diskWidget->inDisk(sDisk);
+    m_inDeviceName = sDisk;
+    m_pArrivals->add(sDisk);
+    m_pLifeThread->addDevice(sDisk);
+}
+
+void MainWindow::slotDiskOut(QString sDisk)
+{
+    ui->diskWidget->outDisk(sDisk);
+    DeviceManager::Instance()->remove(sDisk);
+    if (auto* plugin = qobject_cast<IPlugin*>(ui->tabMainWidget->currentWidget()))
+        plugin->setDiskRemove(sDisk);
+    m_pLifeThread->delDevice(sDisk);
+}
+
+void MainWindow::slotVolumeChanged()
+{
+    PluginManager::Instance()->volumeChanged();
+}
+
+void MainWindow::onButtonMinClicked()
+{
+    if ((windowFlags() & Qt::Tool) == Qt::Tool)
+        hide();
+    else
+        showMinimized();
+}
+
+void MainWindow::onButtonCloseClicked()
+{
+    hide();
+}
+
+void MainWindow::onButtonHelpClicked()
+{
+    onHelpClicked();
+}
+
+void MainWindow::onAboutClicked()
+{
+    showVersionInformation(this, QStringLiteral("Morvik"), QStringLiteral("Morvik 2.0.5"), QMessageBox::Ok,
+                           QMessageBox::Ok);
+}
+
+void MainWindow::onHelpClicked()
+{
+    m_pHelpThread = new Thread(OpenHelpDoc, this);
+    m_pHelpThread->setParent(this);
+    connect(m_pHelpThread, SIGNAL(finished()), m_pHelpThread, SLOT(deleteLater()));
+    m_helpThreads.append(m_pHelpThread);
+    m_pHelpThread->start();
+}
+
+void MainWindow::mousePressEvent(QMouseEvent* event)
+{
+    m_pressed = true;
+    const QPoint offset = event->globalPos() - pos();
+    m_pressOffsetX = offset.x();
+    m_pressOffsetY = offset.y();
+    QMainWindow::mousePressEvent(event);
+}
+
+void MainWindow::mouseMoveEvent(QMouseEvent* event)
+{
+    if (m_pressed && event->buttons() != Qt::NoButton) {
+        const QPoint target = event->globalPos() - QPoint(m_pressOffsetX, m_pressOffsetY);
+        if (target.manhattanLength() > QApplication::startDragDistance()) {
+            move(target);
+            const QPoint offset = event->globalPos() - pos();
+            m_pressOffsetX = offset.x();
+            m_pressOffsetY = offset.y();
+        }
+    }
+    QMainWindow::mouseMoveEvent(event);
+}
+
+void MainWindow::mouseReleaseEvent(QMouseEvent* event)
+{
+    m_pressed = false;
+    QMainWindow::mouseReleaseEvent(event);
+}

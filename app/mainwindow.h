@@ -1,0 +1,145 @@
+#pragma once
+
+#include "devicescanhost.h"
+#include "diskinfo.h"
+
+#include <QList>
+#include <QMainWindow>
+#include <QPixmap>
+#include <QPointer>
+#include <QString>
+#include <QSystemTrayIcon>
+#include <QTranslator>
+
+#include <cstdint>
+#include <vector>
+
+class ArrivalQueue;
+class BaseTitleBar;
+class Mythread;
+class QAction;
+class QMenu;
+class QTimer;
+class Thread;
+
+namespace Ui {
+class MainWindow;
+}
+
+// The program's one window: the title bar, the disk list and the plug-in
+// tabs. It follows the disks (start-up scan, hot-plug), keeps the plug-in
+// tabs in step with the selected disk, switches the language, and owns the
+// tray icon, which blinks while a disk's life warning waits for the user.
+class MainWindow : public QMainWindow, public DeviceScanHost
+{
+    Q_OBJECT
+    Q_INTERFACES(DeviceScanHost)
+
+public:
+    // Interval of the tray icon's blinking.
+    static const int kBlinkIntervalMs = 1000;
+
+    explicit MainWindow(QWidget* parent = nullptr);
+    // Stops and joins the scan, monitor and help threads before anything
+    // they use goes away.
+    ~MainWindow() override;
+
+    // Adds the tray icon with its menu; called after show().
+    void init();
+    // DeviceScanHost: the next arrived disk waiting for its scan.
+    QString inDeviceName() override;
+    void emitScanFinsh() override;
+    // The hot-plug callback given to DiskInterface::startHotPlug.
+    static void diskInOut(DiskHotPlugInformation* info);
+    // Appends the names of all registered disks, in registry order.
+    void loadAllDev(std::vector<QString>& devices);
+
+    // Life warnings: reads the life setting (0 read, 1 not read) and shows
+    // one warning box per warned disk that is still registered.
+    int parseXml(QString path);
+    void dealLifeWarning(std::vector<QString> devices);
+    // Back from the tray: stops the blinking and shows the waiting warnings.
+    void Normal();
+
+    int lifeThreshold() const { return m_lifeThreshold; }
+    Mythread* lifeThread() const { return m_pLifeThread; }
+    QSystemTrayIcon* trayIcon() const { return m_pTrayIcon; }
+    QTimer* blinkTimer() const { return m_pBlinkTimer; }
+    quint64 blinkCount() const { return m_blinkCount; }
+    std::vector<QString> pendingWarnings() const { return m_pendingWarnings; }
+    BaseTitleBar* titleBar() const { return m_pTitleBar; }
+
+    // The browser that opens the help page; the desktop's default browser
+    // opens it when this program is not there.
+    static QString helpBrowser();
+    static void setHelpBrowser(const QString& path);
+
+signals:
+    void scanFinsh();
+    void signalDiskIn(QString sDisk);
+    void signalDiskOut(QString sDisk);
+    void signalVolumeChanged();
+
+public slots:
+    void onScanFinsh();
+    void slotDiskIn(QString sDisk);
+    void slotDiskOut(QString sDisk);
+    void slotCurrentPluginChanged(int index);
+    void slotVolumeChanged();
+    void slotUpdatePluginSate(QString devName);
+    void onButtonMinClicked();
+    void onButtonCloseClicked();
+    void updateIcon();
+    void LifeWarning();
+    void onButtonHelpClicked();
+    void onAboutClicked();
+    void onHelpClicked();
+    void onEnglishClicked();
+    void onChineseClicked();
+    void iconActivated(QSystemTrayIcon::ActivationReason ireason);
+
+protected:
+    void changeEvent(QEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    void loadTabList();
+    void bindSignalsSlots();
+    void initControls();
+    void loadLogo();
+    void translateUI();
+    // Loads one of the program's translations into the translator and
+    // installs it; false when the file cannot be loaded.
+    bool loadTranslation(const QString& path);
+    // Tells the plug-ins the language and retitles the window and the tabs.
+    void switchLanguage(int mode, const QString& translation);
+    // The tab index of a loaded plug-in's widget; -1 when it has no tab.
+    int tabIndexOf(QObject* pluginInstance) const;
+    void stopThreads();
+
+    Ui::MainWindow* ui;
+    Thread* m_pScanThread = nullptr;
+    ArrivalQueue* m_pArrivals = nullptr; // runs scanDeviceSpecific per arrived disk
+    BaseTitleBar* m_pTitleBar = nullptr;
+    QString m_inDeviceName;
+    Mythread* m_pLifeThread = nullptr;
+    Thread* m_pHelpThread = nullptr;
+    QList<QPointer<Thread>> m_helpThreads;
+    int m_lifeThreshold = 0;
+    QTranslator m_translator;
+    QTimer* m_pBlinkTimer = nullptr;
+    quint64 m_blinkCount = 0;
+    std::vector<QString> m_pendingWarnings;
+    QMenu* m_pTrayMenu = nullptr;
+    QSystemTrayIcon* m_pTrayIcon = nullptr;
+    QAction* m_pOpenAction = nullptr;
+    QAction* m_pExitAction = nullptr;
+    bool m_pressed = false;
+    int m_pressOffsetX = 0;
+    int m_pressOffsetY = 0;
+    QPixmap m_logo;
+};
+
+extern MainWindow* m_pMainWindow;

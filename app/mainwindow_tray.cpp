@@ -1,0 +1,64 @@
+// The main window's tray icon: its menu, restoring the window from it, and
+// the blinking that announces a life warning.
+#include "mainwindow.h"
+
+#include "appdefs.h"
+
+#include <QAction>
+#include <QIcon>
+#include <QMenu>
+#include <QTimer>
+
+namespace {
+
+const char kTrayMenuStyle[] = "QMenu{background-color: black;border:solid white;}"
+                              "QMenu::item:selected {background: rgb(54, 78, 111);}";
+
+} // namespace
+
+void MainWindow::init()
+{
+    m_pTrayIcon = new QSystemTrayIcon(QIcon(gAppIcon), this);
+    m_pOpenAction = new QAction(tr("Open main screen"), this);
+    connect(m_pOpenAction, SIGNAL(triggered()), this, SLOT(showNormal()));
+    m_pExitAction = new QAction(tr("Exit"), this);
+    connect(m_pExitAction, SIGNAL(triggered()), this, SLOT(close()));
+    m_pTrayMenu = new QMenu(this);
+    m_pTrayMenu->setObjectName(QStringLiteral("trayMenu"));
+    m_pTrayMenu->addAction(m_pOpenAction);
+    m_pTrayMenu->addSeparator();
+    m_pTrayMenu->addAction(m_pExitAction);
+    m_pTrayMenu->setStyleSheet(QString::fromLatin1(kTrayMenuStyle));
+    m_pTrayIcon->setContextMenu(m_pTrayMenu);
+    connect(m_pTrayIcon, SIGNAL(activated(QSystemTrayIcon::ActivationReason)), this,
+            SLOT(iconActivated(QSystemTrayIcon::ActivationReason)));
+    m_pTrayIcon->show();
+}
+
+void MainWindow::iconActivated(QSystemTrayIcon::ActivationReason ireason)
+{
+    if (isMinimized())
+        hide();
+    if (ireason == QSystemTrayIcon::DoubleClick || ireason == QSystemTrayIcon::Trigger) {
+        showNormal();
+        Normal();
+    }
+}
+
+void MainWindow::updateIcon()
+{
+    ++m_blinkCount;
+    if (m_pTrayIcon == nullptr)
+        return;
+    m_pTrayIcon->setIcon(m_blinkCount % 2 == 1 ? QIcon(QString()) : QIcon(gAppIcon));
+}
+
+void MainWindow::Normal()
+{
+    m_pBlinkTimer->stop();
+    if (m_pTrayIcon != nullptr)
+        m_pTrayIcon->setIcon(QIcon(gAppIcon));
+    const std::vector<QString> warnings = m_pendingWarnings;
+    m_pendingWarnings.clear();
+    dealLifeWarning(warnings);
+}
