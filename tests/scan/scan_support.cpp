@@ -36,6 +36,16 @@ int run_command(const QString &program, const QStringList &args, const QByteArra
     return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
 }
 
+bool unmount(const QString &path)
+{
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        if (run_command(QStringLiteral("umount"), {path}) == 0)
+            return true;
+        QThread::msleep(100);
+    }
+    return run_command(QStringLiteral("umount"), {QStringLiteral("-l"), path}) == 0;
+}
+
 bool ScanRecorder::listen(ServiceRig &rig)
 {
     QDBusConnection bus = rig.connection();
@@ -120,7 +130,7 @@ qulonglong total_of(const QList<QPair<qulonglong, int>> &signals_)
     return total;
 }
 
-LoopFile::LoopFile(const QString &dir, qulonglong size)
+LoopFile::LoopFile(const QString &dir, qulonglong size, bool partitions)
 {
     QString path;
     if (run_command(QStringLiteral("mktemp"), {QStringLiteral("-p"), dir, QStringLiteral("morvik-scan.XXXXXX")},
@@ -130,10 +140,11 @@ LoopFile::LoopFile(const QString &dir, qulonglong size)
     m_file = path.trimmed();
     if (!QFile::resize(m_file, static_cast<qint64>(size)))
         return;
+    QStringList args{QStringLiteral("--find"), QStringLiteral("--show"), m_file};
+    if (partitions)
+        args.prepend(QStringLiteral("--partscan"));
     QString device;
-    if (run_command(QStringLiteral("losetup"), {QStringLiteral("--find"), QStringLiteral("--show"), m_file},
-                    QByteArray(), &device)
-        == 0)
+    if (run_command(QStringLiteral("losetup"), args, QByteArray(), &device) == 0)
         m_device = device.trimmed();
 }
 
@@ -183,7 +194,7 @@ FaultyDisk::~FaultyDisk()
         // The file system unmounts itself when told to end.
         m_fs->terminate();
         if (!m_fs->waitForFinished(10000)) {
-            run_command(QStringLiteral("umount"), {QStringLiteral("-l"), m_mount.path()});
+            unmount(m_mount.path());
             m_fs->kill();
             m_fs->waitForFinished(5000);
         }

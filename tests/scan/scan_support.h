@@ -17,6 +17,11 @@ class ServiceRig;
 int run_command(const QString &program, const QStringList &args, const QByteArray &input = QByteArray(),
                 QString *output = nullptr);
 
+// Unmounts path. A loop device that another process (the udev daemon, for
+// one) still holds lets go of its file only when that one closes it, so a
+// busy file system is tried again for a while and finally detached lazily.
+bool unmount(const QString &path);
+
 // The scan signals that a bus client of the rig receives.
 class ScanRecorder : public QObject
 {
@@ -51,11 +56,13 @@ qulonglong total_of(const QList<QPair<qulonglong, int>> &signals_);
 
 // A loop device over a sparse file of the given size, in dir (which should
 // be a tmpfs so reads of the holes cost no disk). Detached and removed again
-// by the destructor.
+// by the destructor. With partitions, the device is attached with partition
+// scanning: the kernel then drops partitions a former user of the device
+// left behind, and its own when the device is detached.
 class LoopFile
 {
 public:
-    LoopFile(const QString &dir, qulonglong size);
+    LoopFile(const QString &dir, qulonglong size, bool partitions = false);
     ~LoopFile();
     QString device() const { return m_device; }
     QString file() const { return m_file; }

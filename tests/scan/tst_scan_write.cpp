@@ -24,28 +24,29 @@ class Ext4Disk
 public:
     Ext4Disk()
     {
-        if (!m_tmpfs.isValid() || !m_mountPoint.isValid())
+        if (!m_tmpfs.isValid() || !m_mountPoint.isValid()) {
+            m_error = QStringLiteral("no temporary directory");
             return;
-        if (run_command(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
-                                                  QStringLiteral("size=4g"), QStringLiteral("morvik-scan"),
-                                                  m_tmpfs.path()})
-            != 0)
+        }
+        if (!step(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                                            QStringLiteral("size=4g"), QStringLiteral("morvik-scan"), m_tmpfs.path()}))
             return;
         m_tmpfsMounted = true;
-        m_loop.reset(new LoopFile(m_tmpfs.path(), kDiskSize));
-        if (m_loop->device().isEmpty()
-            || run_command(QStringLiteral("sfdisk"), {QStringLiteral("-q"), m_loop->device()}, "label: dos\n,,L\n") != 0)
+        m_loop.reset(new LoopFile(m_tmpfs.path(), kDiskSize, true));
+        if (m_loop->device().isEmpty()) {
+            m_error = QStringLiteral("losetup failed");
             return;
+        }
         // This kernel reads no partition tables itself: partx adds the partition.
-        if (run_command(QStringLiteral("partx"), {QStringLiteral("-a"), m_loop->device()}) != 0)
+        if (!step(QStringLiteral("sfdisk"), {QStringLiteral("-q"), QStringLiteral("--no-reread"), m_loop->device()},
+                  "label: dos\n,,L\n")
+            || !step(QStringLiteral("partx"), {QStringLiteral("-a"), m_loop->device()}))
             return;
         m_partition = m_loop->device() + QStringLiteral("p1");
-        if (run_command(QStringLiteral("mkfs.ext4"), {QStringLiteral("-q"), QStringLiteral("-F"), QStringLiteral("-m"),
-                                                      QStringLiteral("0"), m_partition})
-                != 0
-            || run_command(QStringLiteral("mount"), {QStringLiteral("-o"), QStringLiteral("discard"), m_partition,
-                                                     m_mountPoint.path()})
-                != 0)
+        if (!step(QStringLiteral("mkfs.ext4"),
+                  {QStringLiteral("-q"), QStringLiteral("-F"), QStringLiteral("-m"), QStringLiteral("0"), m_partition})
+            || !step(QStringLiteral("mount"),
+                     {QStringLiteral("-o"), QStringLiteral("discard"), m_partition, m_mountPoint.path()}))
             return;
         m_mounted = true;
     }
@@ -53,15 +54,16 @@ public:
     ~Ext4Disk()
     {
         if (m_mounted)
-            run_command(QStringLiteral("umount"), {m_mountPoint.path()});
+            unmount(m_mountPoint.path());
         if (m_loop && !m_loop->device().isEmpty())
             run_command(QStringLiteral("partx"), {QStringLiteral("-d"), m_loop->device()});
         m_loop.reset();
         if (m_tmpfsMounted)
-            run_command(QStringLiteral("umount"), {m_tmpfs.path()});
+            unmount(m_tmpfs.path());
     }
 
     bool ready() const { return m_mounted; }
+    QString error() const { return m_error; }
     QString device() const { return m_loop->device(); }
     QString mountPoint() const { return m_mountPoint.path(); }
     QString scratchFile() const { return m_mountPoint.path() + QStringLiteral("/diskreadwriteverify.txt"); }
@@ -83,6 +85,17 @@ public:
     }
 
 private:
+    // Runs one step of the set-up; on failure keeps what it printed.
+    bool step(const QString &program, const QStringList &args, const QByteArray &input = QByteArray())
+    {
+        QString output;
+        if (run_command(program, args, input, &output) == 0)
+            return true;
+        m_error = program + QStringLiteral(" failed: ") + output.trimmed();
+        return false;
+    }
+
+    QString m_error;
     QTemporaryDir m_tmpfs;
     QTemporaryDir m_mountPoint;
     std::unique_ptr<LoopFile> m_loop;
@@ -110,7 +123,7 @@ class ScanWriteTest : public QObject
 private slots:
     void initTestCase()
     {
-        QVERIFY2(m_disk.ready(), "the ext4 loop disk could not be made");
+        QVERIFY2(m_disk.ready(), qPrintable(QStringLiteral("the ext4 loop disk could not be made: ") + m_disk.error()));
         QVERIFY2(m_disk.availableGiB() >= 3.0, "the file system has less than 3 GiB free");
         QVERIFY(m_rig.start());
         QVERIFY(m_scan.listen(m_rig));
