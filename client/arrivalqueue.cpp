@@ -3,7 +3,6 @@
 #include "devicescan.h"
 #include "thread.h"
 
-#include <QMutexLocker>
 
 ArrivalQueue::ArrivalQueue(QObject *scanHost, QObject *parent)
     : QObject(parent)
@@ -16,7 +15,7 @@ ArrivalQueue::ArrivalQueue(QObject *scanHost, QObject *parent)
 ArrivalQueue::~ArrivalQueue()
 {
     {
-        QMutexLocker lock(&m_mutex);
+        std::lock_guard<std::mutex> lock(m_mutex);
         m_names.clear();
     }
     m_scanThread->wait();
@@ -27,7 +26,7 @@ void ArrivalQueue::add(const QString &name)
     if (name.isEmpty()) // an empty name would read as "nothing waits"
         return;
     {
-        QMutexLocker lock(&m_mutex);
+        std::lock_guard<std::mutex> lock(m_mutex);
         m_names.push_back(name);
     }
     m_scanThread->start();
@@ -35,7 +34,7 @@ void ArrivalQueue::add(const QString &name)
 
 QString ArrivalQueue::take()
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     if (m_names.empty())
         return QString();
     const QString name = m_names.front();
@@ -45,7 +44,7 @@ QString ArrivalQueue::take()
 
 bool ArrivalQueue::isEmpty() const
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     return m_names.empty();
 }
 

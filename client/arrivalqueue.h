@@ -1,11 +1,11 @@
 #ifndef MORVIK_CLIENT_ARRIVALQUEUE_H
 #define MORVIK_CLIENT_ARRIVALQUEUE_H
 
-#include <QMutex>
 #include <QObject>
 #include <QString>
 
 #include <deque>
+#include <mutex>
 
 class Thread;
 
@@ -34,7 +34,7 @@ private slots:
     void slotScanEnded();
 
 private:
-    mutable QMutex m_mutex;
+    mutable std::mutex m_mutex;
     std::deque<QString> m_names;
     Thread *m_scanThread;
 };

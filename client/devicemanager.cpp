@@ -2,7 +2,6 @@
 
 #include "diskinterface.h"
 
-#include <QMutexLocker>
 
 DeviceManager *DeviceManager::instance = new DeviceManager;
 
@@ -13,19 +12,19 @@ DeviceManager *DeviceManager::Instance()
 
 int DeviceManager::deviceCount() const
 {
-    QMutexLocker lock(&mutex);
+    std::lock_guard<std::mutex> lock(mutex);
     return devices.size();
 }
 
 QString DeviceManager::currentDevice() const
 {
-    QMutexLocker lock(&mutex);
+    std::lock_guard<std::mutex> lock(mutex);
     return current;
 }
 
 void DeviceManager::setCurrentDevice(QString name)
 {
-    QMutexLocker lock(&mutex);
+    std::lock_guard<std::mutex> lock(mutex);
     current = name;
 }
 
@@ -33,25 +32,25 @@ QString DeviceManager::systemDevice() const
 {
     // Asked before locking: the call blocks until the service answers.
     const QString name = DiskInterface::GetInstance()->getSystemdisk();
-    QMutexLocker lock(&mutex);
+    std::lock_guard<std::mutex> lock(mutex);
     return devices.contains(name) ? name : QString();
 }
 
 QList<Device *> DeviceManager::allDevice() const
 {
-    QMutexLocker lock(&mutex);
+    std::lock_guard<std::mutex> lock(mutex);
     return devices.values();
 }
 
 Device *DeviceManager::getDevice(QString name) const
 {
-    QMutexLocker lock(&mutex);
+    std::lock_guard<std::mutex> lock(mutex);
     return devices.value(name, nullptr);
 }
 
 bool DeviceManager::remove(const QString &name)
 {
-    QMutexLocker lock(&mutex);
+    std::lock_guard<std::mutex> lock(mutex);
     return devices.remove(name) > 0;
 }
 
@@ -62,13 +61,13 @@ void DeviceManager::scanFinish(const std::vector<DiskInfo> &infos)
         Device *device = new Device(info);
         scanned.insert(device->name(), device);
     }
-    QMutexLocker lock(&mutex);
+    std::lock_guard<std::mutex> lock(mutex);
     devices = scanned;
 }
 
 void DeviceManager::scanFinish(const DiskInfo &info)
 {
     Device *device = new Device(info);
-    QMutexLocker lock(&mutex);
+    std::lock_guard<std::mutex> lock(mutex);
     devices.insert(device->name(), device);
 }

@@ -5,9 +5,9 @@
 
 #include <QList>
 #include <QMap>
-#include <QMutex>
 #include <QString>
 
+#include <mutex>
 #include <vector>
 
 // The registry of known disks, keyed by device path. The scan threads fill
@@ -39,7 +39,7 @@ private:
 
     static DeviceManager *instance;
 
-    mutable QMutex mutex;
+    mutable std::mutex mutex;
     QMap<QString, Device *> devices;
     QString current;
 };

@@ -5,7 +5,6 @@
 #include <QDBusConnection>
 #include <QDBusPendingReply>
 #include <QDebug>
-#include <QMutexLocker>
 
 #include <functional>
 #include <mutex>
@@ -36,7 +35,7 @@ DiskInterface::DiskInterface()
 template <typename T, typename Issue>
 T DiskInterface::blockingCall(Issue issue, const T &failed, int timeoutMs)
 {
-    QMutexLocker lock(&m_callMutex);
+    std::lock_guard<std::mutex> lock(m_callMutex);
     m_proxy->setTimeout(timeoutMs);
     QDBusPendingReply<T> reply = issue();
     m_proxy->setTimeout(kDefaultTimeout);
@@ -80,7 +79,7 @@ void DiskInterface::startHotPlug(HotPlugCallback callback)
     hotplugCallback = callback;
     qDebug("call back:%p", reinterpret_cast<void *>(callback));
     connect(m_proxy, SIGNAL(hotplus_signal(int, QString)), this, SLOT(hotplug_slot(int, QString)));
-    QMutexLocker lock(&m_callMutex);
+    std::lock_guard<std::mutex> lock(m_callMutex);
     m_proxy->setHotplug(1); // the answer carries nothing; it is not awaited
 }
 
@@ -132,7 +131,7 @@ QByteArray DiskInterface::getIdentify(const QString &dev, int protocoltype)
 {
     QByteArray data;
     {
-        QMutexLocker lock(&m_callMutex);
+        std::lock_guard<std::mutex> lock(m_callMutex);
         QDBusPendingReply<QByteArray> reply = m_proxy->getIdentify(dev, protocoltype);
         qDebug() << "identify: begin " << dev;
         reply.waitForFinished();

@@ -6,13 +6,13 @@
 
 #include <QByteArray>
 #include <QDBusPendingReply>
-#include <QMutex>
 #include <QObject>
 #include <QString>
 #include <QStringList>
 
 #include <atomic>
 #include <functional>
+#include <mutex>
 #include <vector>
 
 class ComVeltaMorvikDbusInterface;
@@ -83,7 +83,7 @@ private:
     QByteArray smartPage(bool thresholds, const QString &dev, int protocoltype);
 
     ComVeltaMorvikDbusInterface *m_proxy;
-    QMutex m_callMutex; // one call through the proxy at a time
+    std::mutex m_callMutex; // one call through the proxy at a time
     std::atomic<HotPlugCallback> hotplugCallback{nullptr};
 };
 

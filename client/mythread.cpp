@@ -2,8 +2,6 @@
 
 #include "lifecheck.h"
 
-#include <QDeadlineTimer>
-#include <QMutexLocker>
 
 #include <algorithm>
 
@@ -20,20 +18,20 @@ Mythread::~Mythread()
 
 void Mythread::loadDevices(std::vector<QString> &list)
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     devices = list;
 }
 
 void Mythread::addDevice(QString name)
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     if (std::find(devices.begin(), devices.end(), name) == devices.end())
         devices.push_back(name);
 }
 
 void Mythread::delDevice(QString name)
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     const auto it = std::find(devices.begin(), devices.end(), name);
     if (it != devices.end())
         devices.erase(it);
@@ -41,37 +39,37 @@ void Mythread::delDevice(QString name)
 
 std::vector<QString> Mythread::getDevices() const
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     return devices;
 }
 
 bool Mythread::getCheckEnabled() const
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     return checkEnabled;
 }
 
 void Mythread::setCheckEnabled(bool enabled)
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     checkEnabled = enabled;
 }
 
 int Mythread::getLifeValue() const
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     return lifeValue;
 }
 
 void Mythread::setLifeValue(int value)
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     lifeValue = value;
 }
 
 std::vector<QString> Mythread::getAbnormal() const
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     return abnormal;
 }
 
@@ -85,10 +83,8 @@ void Mythread::InquireLifeInfo()
     while (!stopRequested()) {
         if (getCheckEnabled())
             checkDevices();
-        QMutexLocker lock(&m_mutex);
-        QDeadlineTimer period(CHECK_PERIOD_MS);
-        while (!m_stop && !period.hasExpired())
-            m_wakeUp.wait(&m_mutex, period);
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_wakeUp.wait_for(lock, CHECK_PERIOD, [this] { return m_stop; });
     }
 }
 
@@ -100,7 +96,7 @@ void Mythread::checkDevices()
     for (size_t i = 0;; ++i) {
         QString name;
         {
-            QMutexLocker lock(&m_mutex);
+            std::lock_guard<std::mutex> lock(m_mutex);
             if (m_stop || i >= devices.size())
                 break;
             name = devices[i];
@@ -109,7 +105,7 @@ void Mythread::checkDevices()
             found.push_back(name);
     }
     {
-        QMutexLocker lock(&m_mutex);
+        std::lock_guard<std::mutex> lock(m_mutex);
         abnormal = found;
         // Cleared before the signal: the window may enable checking again
         // as soon as it has handled the signal.
@@ -122,13 +118,13 @@ void Mythread::checkDevices()
 
 void Mythread::stop()
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     m_stop = true;
-    m_wakeUp.wakeAll();
+    m_wakeUp.notify_all();
 }
 
 bool Mythread::stopRequested() const
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     return m_stop;
 }

@@ -1,11 +1,12 @@
 #ifndef MORVIK_CLIENT_MYTHREAD_H
 #define MORVIK_CLIENT_MYTHREAD_H
 
-#include <QMutex>
 #include <QString>
 #include <QThread>
-#include <QWaitCondition>
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <vector>
 
 // The life-warning monitor: checks the remaining life of every watched disk
@@ -18,8 +19,8 @@ class Mythread : public QThread
     Q_OBJECT
 
 public:
-    // Time between two checks: 100000 seconds.
-    static const unsigned long CHECK_PERIOD_MS = 100000UL * 1000UL;
+    // Time between two checks.
+    static constexpr std::chrono::seconds CHECK_PERIOD{100000};
 
     Mythread();
     // Stops the thread and joins it.
@@ -59,8 +60,8 @@ protected:
 private:
     bool stopRequested() const;
 
-    mutable QMutex m_mutex;
-    QWaitCondition m_wakeUp;
+    mutable std::mutex m_mutex;
+    std::condition_variable m_wakeUp;
     std::vector<QString> devices;
     bool checkEnabled = true;
     int lifeValue = 0;
