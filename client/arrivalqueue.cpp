@@ -3,7 +3,6 @@
 #include "devicescan.h"
 #include "thread.h"
 
-
 ArrivalQueue::ArrivalQueue(QObject *scanHost, QObject *parent)
     : QObject(parent)
     , m_scanThread(new Thread(scanDeviceSpecific, scanHost))

@@ -2,13 +2,15 @@
 
 #include "diskinterface.h"
 
-
-DeviceManager *DeviceManager::instance = new DeviceManager;
-
 DeviceManager *DeviceManager::Instance()
 {
-    return instance;
+    // Also right when another file's static initialisation asks first.
+    static DeviceManager *const manager = new DeviceManager;
+    return manager;
 }
+
+// Created during static initialisation, before main() runs; never deleted.
+DeviceManager *DeviceManager::instance = DeviceManager::Instance();
 
 int DeviceManager::deviceCount() const
 {

@@ -2,6 +2,7 @@
 #define MORVIK_CLIENT_DISKINTERFACE_H
 
 #include "diskinfo.h"
+#include "protocoltype.h"
 #include "smartdata.h"
 
 #include <QByteArray>
@@ -23,6 +24,8 @@ typedef void (*HotPlugCallback)(DiskHotPlugInformation *);
 // generated proxy, decoding of identify and SMART replies, and the hot-plug
 // and surface-scan signals. Safe to call from any thread: calls through the
 // proxy are made one at a time (the service answers one at a time anyway).
+// The signals and the hot-plug callback are delivered in the thread that
+// first called GetInstance(), so the GUI thread should make that call.
 class DiskInterface : public QObject
 {
     Q_OBJECT

@@ -2,7 +2,6 @@
 
 #include "lifecheck.h"
 
-
 #include <algorithm>
 
 Mythread::Mythread()

@@ -253,6 +253,31 @@ private slots:
         QCOMPARE(registry->systemDevice(), system);
     }
 
+    void wrappersReachTheirMethods()
+    {
+        const QByteArray fd = m_disks->getFd("/dev/sda", SELECT_SCSI_ATA_TYPE);
+        QCOMPARE(fd.size(), 512);
+        QVERIFY(fd.startsWith(QByteArray("VLFD\x01\0\0\x02VT1.2.0\0", 16)));
+        QCOMPARE(m_disks->diskScanStop(), 21);
+    }
+
+    // The service's scan signals come out of DiskInterface unchanged.
+    void scanProgressReachesTheCaller()
+    {
+        QSignalSpy blocks(m_disks, SIGNAL(result_ready(qulonglong, int)));
+        QSignalSpy done(m_disks, SIGNAL(work_done(int)));
+        QCOMPARE(m_disks->diskScan("/dev/sde", true, 4), 0);
+        QVERIFY(done.wait(60000));
+        QCOMPARE(done.first().first().toInt(), 0);
+        qulonglong covered = 0;
+        for (const QList<QVariant> &block : blocks) {
+            covered += block.at(0).toULongLong();
+            QCOMPARE(block.at(1).toInt(), 1);
+        }
+        QVERIFY(blocks.size() >= 4);
+        QCOMPARE(covered, 1000215216ull * 512);
+    }
+
     // Scan threads, the monitor and the GUI thread call through the one proxy
     // at the same time; every caller gets its own answer.
     void oneProxyManyThreads()
