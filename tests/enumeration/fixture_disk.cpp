@@ -67,9 +67,9 @@ bool SimulatedDisk::fail(const QString &message)
     return false;
 }
 
-bool SimulatedDisk::build(const QVector<PartitionSpec> &partitions)
+bool SimulatedDisk::build(const QVector<PartitionLayout> &partitions)
 {
-    m_specs = partitions;
+    m_layouts = partitions;
     if (!m_dir.isValid() || !makeImage())
         return false;
     const QString image = m_dir.filePath(QStringLiteral("disk.img"));
@@ -78,9 +78,9 @@ bool SimulatedDisk::build(const QVector<PartitionSpec> &partitions)
     if (!m_disk->attach(image, 0, imageSize, m_dir.path()))
         return fail(m_disk->error());
     QVector<TestbedBlock> blocks;
-    for (int i = 0; i < m_specs.size(); ++i) {
+    for (int i = 0; i < m_layouts.size(); ++i) {
         auto loop = std::make_shared<LoopDevice>();
-        const qint64 sectors = sectors_of(m_specs[i].sizeBytes);
+        const qint64 sectors = sectors_of(m_layouts[i].sizeBytes);
         if (!loop->attach(image, m_starts[i] * kSector, sectors * kSector, m_dir.path()))
             return fail(loop->error());
         m_parts << loop;
@@ -90,11 +90,11 @@ bool SimulatedDisk::build(const QVector<PartitionSpec> &partitions)
     }
     // All file systems first: mkfs.btrfs takes a partition for mounted when
     // another loop device over the same image is.
-    for (int i = 0; i < m_specs.size(); ++i) {
+    for (int i = 0; i < m_layouts.size(); ++i) {
         if (!makeFileSystem(i))
             return false;
     }
-    for (int i = 0; i < m_specs.size(); ++i) {
+    for (int i = 0; i < m_layouts.size(); ++i) {
         if (!mountPartition(i))
             return false;
     }
@@ -111,10 +111,10 @@ bool SimulatedDisk::makeImage()
 {
     QByteArray script("label: dos\n");
     qint64 next = kAlign;
-    for (const PartitionSpec &spec : m_specs) {
+    for (const PartitionLayout &part : m_layouts) {
         m_starts << next;
-        const qint64 sectors = sectors_of(spec.sizeBytes);
-        const char *type = spec.fileSystem == QLatin1String("swap") ? "82" : "83";
+        const qint64 sectors = sectors_of(part.sizeBytes);
+        const char *type = part.fileSystem == QLatin1String("swap") ? "82" : "83";
         script += QStringLiteral("start=%1, size=%2, type=%3\n").arg(next).arg(sectors).arg(QLatin1String(type)).toUtf8();
         next = (next + sectors + kAlign - 1) / kAlign * kAlign;
     }
@@ -130,23 +130,23 @@ bool SimulatedDisk::makeImage()
 
 bool SimulatedDisk::makeFileSystem(int index)
 {
-    const PartitionSpec &spec = m_specs[index];
+    const PartitionLayout &part = m_layouts[index];
     const QString node = m_parts[index]->node();
     QStringList args;
     QString program;
-    if (spec.fileSystem == QLatin1String("ext4")) {
+    if (part.fileSystem == QLatin1String("ext4")) {
         program = QStringLiteral("mkfs.ext4");
         args << QStringLiteral("-q") << QStringLiteral("-F");
-    } else if (spec.fileSystem == QLatin1String("btrfs")) {
+    } else if (part.fileSystem == QLatin1String("btrfs")) {
         program = QStringLiteral("mkfs.btrfs");
         args << QStringLiteral("-q") << QStringLiteral("-f");
-    } else if (spec.fileSystem == QLatin1String("swap")) {
+    } else if (part.fileSystem == QLatin1String("swap")) {
         program = QStringLiteral("mkswap");
     } else {
         return true;
     }
-    if (!spec.label.isEmpty())
-        args << QStringLiteral("-L") << spec.label;
+    if (!part.label.isEmpty())
+        args << QStringLiteral("-L") << part.label;
     QString output;
     if (!run_tool(program, args << node, &output))
         return fail(program + QStringLiteral(": ") + output);
@@ -155,8 +155,8 @@ bool SimulatedDisk::makeFileSystem(int index)
 
 bool SimulatedDisk::mountPartition(int index)
 {
-    const PartitionSpec &spec = m_specs[index];
-    const QString &dir = spec.mountPoint;
+    const PartitionLayout &part = m_layouts[index];
+    const QString &dir = part.mountPoint;
     if (dir.isEmpty() || dir == QLatin1String("/") || dir == QLatin1String("[SWAP]"))
         return true;
     if (!QFileInfo::exists(dir)) {
@@ -165,7 +165,7 @@ bool SimulatedDisk::mountPartition(int index)
         m_createdDirs.prepend(dir);
     }
     const QByteArray node = m_parts[index]->node().toLocal8Bit();
-    if (mount(node.constData(), dir.toLocal8Bit().constData(), spec.fileSystem.toLatin1().constData(), 0, nullptr) != 0)
+    if (mount(node.constData(), dir.toLocal8Bit().constData(), part.fileSystem.toLatin1().constData(), 0, nullptr) != 0)
         return fail(QStringLiteral("cannot mount %1 at %2").arg(partitionPath(index), dir));
     m_mounted << dir;
     return true;
@@ -174,8 +174,8 @@ bool SimulatedDisk::mountPartition(int index)
 QByteArray SimulatedDisk::mountInfo(int firstId) const
 {
     QByteArray lines;
-    for (int i = 0; i < m_specs.size() && i < m_parts.size(); ++i) {
-        const QString &dir = m_specs[i].mountPoint;
+    for (int i = 0; i < m_layouts.size() && i < m_parts.size(); ++i) {
+        const QString &dir = m_layouts[i].mountPoint;
         if (dir.isEmpty() || dir == QLatin1String("[SWAP]"))
             continue;
         const dev_t device = m_parts[i]->device();
@@ -183,7 +183,7 @@ QByteArray SimulatedDisk::mountInfo(int firstId) const
                      .arg(firstId + i)
                      .arg(major(device))
                      .arg(minor(device))
-                     .arg(dir, m_specs[i].fileSystem, partitionPath(i))
+                     .arg(dir, m_layouts[i].fileSystem, partitionPath(i))
                      .toUtf8();
     }
     return lines;
@@ -192,9 +192,9 @@ QByteArray SimulatedDisk::mountInfo(int firstId) const
 QByteArray SimulatedDisk::swaps() const
 {
     QByteArray lines;
-    for (int i = 0; i < m_specs.size(); ++i) {
-        if (m_specs[i].mountPoint == QLatin1String("[SWAP]"))
-            lines += QStringLiteral("%1\tpartition\t%2\t0\t-2\n").arg(partitionPath(i)).arg(m_specs[i].sizeBytes / 1024).toUtf8();
+    for (int i = 0; i < m_layouts.size(); ++i) {
+        if (m_layouts[i].mountPoint == QLatin1String("[SWAP]"))
+            lines += QStringLiteral("%1\tpartition\t%2\t0\t-2\n").arg(partitionPath(i)).arg(m_layouts[i].sizeBytes / 1024).toUtf8();
     }
     return lines;
 }

@@ -15,7 +15,7 @@ class BlockTestbed;
 class DevOverlay;
 
 // One partition of a simulated disk.
-struct PartitionSpec {
+struct PartitionLayout {
     qint64 sizeBytes = 0;
     QString fileSystem;  // "ext4", "btrfs", "swap", or empty for none
     QString label;
@@ -37,7 +37,7 @@ public:
     SimulatedDisk(const SimulatedDisk &) = delete;
     SimulatedDisk &operator=(const SimulatedDisk &) = delete;
 
-    bool build(const QVector<PartitionSpec> &partitions);
+    bool build(const QVector<PartitionLayout> &partitions);
     QString error() const { return m_error; }
 
     QString devicePath() const { return QStringLiteral("/dev/") + m_name; }
@@ -58,7 +58,7 @@ private:
     QString m_name;
     int m_port;
     QTemporaryDir m_dir;
-    QVector<PartitionSpec> m_specs;
+    QVector<PartitionLayout> m_layouts;
     QVector<qint64> m_starts; // sectors
     std::unique_ptr<LoopDevice> m_disk;
     QVector<std::shared_ptr<LoopDevice>> m_parts;

@@ -13,7 +13,7 @@ SimulatedMachine::~SimulatedMachine()
     m_disks.clear();
 }
 
-bool SimulatedMachine::addDisk(const QString &name, int port, const QVector<PartitionSpec> &partitions)
+bool SimulatedMachine::addDisk(const QString &name, int port, const QVector<PartitionLayout> &partitions)
 {
     m_disks.emplace_back(new SimulatedDisk(m_overlay, m_testbed, name, port));
     if (m_disks.back()->build(partitions))

@@ -23,7 +23,7 @@ public:
     ServiceRig &rig() { return m_rig; }
     QString error() const { return m_error; }
 
-    bool addDisk(const QString &name, int port, const QVector<PartitionSpec> &partitions);
+    bool addDisk(const QString &name, int port, const QVector<PartitionLayout> &partitions);
     // Writes the mount table and the active swap list of all disks, plus
     // extra mount-table lines.
     bool writeMountTable(const QByteArray &extraLines = QByteArray());

@@ -30,14 +30,14 @@ FsSize fs_size(const QString &dir)
     return {static_cast<quint64>(fs.f_blocks) * fs.f_frsize, static_cast<quint64>(fs.f_bavail) * fs.f_frsize};
 }
 
-PartitionSpec part(qint64 bytes, const QString &fs, const QString &label, const QString &mountPoint)
+PartitionLayout part(qint64 bytes, const QString &fs, const QString &label, const QString &mountPoint)
 {
-    PartitionSpec spec;
-    spec.sizeBytes = bytes;
-    spec.fileSystem = fs;
-    spec.label = label;
-    spec.mountPoint = mountPoint;
-    return spec;
+    PartitionLayout part;
+    part.sizeBytes = bytes;
+    part.fileSystem = fs;
+    part.label = label;
+    part.mountPoint = mountPoint;
+    return part;
 }
 
 QByteArray diskInfo(ServiceRig &rig, const QString &device)

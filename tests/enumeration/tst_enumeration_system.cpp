@@ -60,12 +60,12 @@ QByteArray machine_processor()
     return QByteArray();
 }
 
-PartitionSpec unmounted(qint64 bytes)
+PartitionLayout unmounted(qint64 bytes)
 {
-    PartitionSpec spec;
-    spec.sizeBytes = bytes;
-    spec.fileSystem = QStringLiteral("ext4");
-    return spec;
+    PartitionLayout part;
+    part.sizeBytes = bytes;
+    part.fileSystem = QStringLiteral("ext4");
+    return part;
 }
 
 } // namespace

@@ -102,4 +102,4 @@ private slots:
 };
 
 QTEST_GUILESS_MAIN(IntrospectionTest)
-#include "tst_introspection.moc"
+#include "tst_interface.moc"
