@@ -24,6 +24,12 @@
 
 MainWindow* m_pMainWindow = nullptr;
 
+namespace {
+
+const int kDepartedCheckMs = 50;
+
+} // namespace
+
 MainWindow::MainWindow(QWidget* parent)
     : QMainWindow(parent)
     , ui(new Ui::MainWindow)
@@ -46,6 +52,9 @@ MainWindow::MainWindow(QWidget* parent)
     m_pMainWindow = this;
 
     m_pArrivals = new ArrivalQueue(this);
+    m_pDepartedTimer = new QTimer(this);
+    m_pDepartedTimer->setInterval(kDepartedCheckMs);
+    connect(m_pDepartedTimer, SIGNAL(timeout()), this, SLOT(slotForgetDeparted()));
     loadLogo();
     bindSignalsSlots();
     PluginManager::Instance()->loadAllPlugins();
@@ -171,6 +180,7 @@ void MainWindow::diskInOut(DiskHotPlugInformation* info)
 
 void MainWindow::slotDiskIn(QString sDisk)
 {
+    m_departed.removeAll(sDisk);
     ui->diskWidget->inDisk(sDisk);
     m_inDeviceName = sDisk;
     m_pArrivals->add(sDisk);
@@ -181,9 +191,26 @@ void MainWindow::slotDiskOut(QString sDisk)
 {
     ui->diskWidget->outDisk(sDisk);
     DeviceManager::Instance()->remove(sDisk);
+    if (m_pArrivals->isScanning() || !m_pArrivals->isEmpty()) {
+        if (!m_departed.contains(sDisk))
+            m_departed.append(sDisk);
+        m_pDepartedTimer->start();
+    }
     if (auto* plugin = qobject_cast<IPlugin*>(ui->tabMainWidget->currentWidget()))
         plugin->setDiskRemove(sDisk);
     m_pLifeThread->delDevice(sDisk);
+}
+
+// Once no arrival scan runs or waits, the departed disks are taken out of the
+// registry again, in case a scan had put them back.
+void MainWindow::slotForgetDeparted()
+{
+    if (m_pArrivals->isScanning() || !m_pArrivals->isEmpty())
+        return;
+    m_pDepartedTimer->stop();
+    for (const QString& name : m_departed)
+        DeviceManager::Instance()->remove(name);
+    m_departed.clear();
 }
 
 void MainWindow::slotVolumeChanged()

@@ -8,6 +8,7 @@
 #include <QPixmap>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QSystemTrayIcon>
 #include <QTranslator>
 
@@ -98,6 +99,9 @@ public slots:
     void onChineseClicked();
     void iconActivated(QSystemTrayIcon::ActivationReason ireason);
 
+private slots:
+    void slotForgetDeparted();
+
 protected:
     void changeEvent(QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -122,6 +126,10 @@ private:
     Ui::MainWindow* ui;
     Thread* m_pScanThread = nullptr;
     ArrivalQueue* m_pArrivals = nullptr; // runs scanDeviceSpecific per arrived disk
+    // Disks that left while arrival scans were pending: a scan that ends
+    // after the removal would register them again.
+    QStringList m_departed;
+    QTimer* m_pDepartedTimer = nullptr;
     BaseTitleBar* m_pTitleBar = nullptr;
     QString m_inDeviceName;
     Mythread* m_pLifeThread = nullptr;

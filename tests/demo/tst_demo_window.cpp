@@ -68,6 +68,7 @@ private slots:
     void clickingTheSelectedDiskDeselectsIt();
     void busyPluginHoldsTheSelection();
     void hotPlugAddsAndRemovesTheDisk();
+    void diskPulledOutAtOnceLeavesNoTrace();
     void removingTheSelectedDiskWaitsForTheBusyPlugin();
     void languageSwitchRetitles();
     void closeButtonOnlyHides();
@@ -75,6 +76,7 @@ private slots:
     void helpFallsBackToTheDesktopBrowser();
     void aboutShowsTheVersion();
     void draggingMovesTheWindow();
+    void firstArrivalInAnEmptyListIsSelected();
 
 private:
     DiskListWidget* diskList() const { return m_window->findChild<DiskListWidget*>(QStringLiteral("diskWidget")); }
@@ -356,6 +358,20 @@ void TestDemoWindow::hotPlugAddsAndRemovesTheDisk()
     QCOMPARE(selectedEntries(diskList()), QStringList{QStringLiteral("/dev/sda")});
 }
 
+// Out again before its arrival scan has read it: the scan must not register
+// it after its removal.
+void TestDemoWindow::diskPulledOutAtOnceLeavesNoTrace()
+{
+    QVERIFY2(m_machine->plugIn(QStringLiteral("sdg"), QStringLiteral("spare.drive")), qPrintable(m_machine->error()));
+    QVERIFY(m_machine->pullOut(QStringLiteral("sdg")));
+    QTRY_VERIFY_WITH_TIMEOUT(m_window->lifeThread()->getDevices().size() == 3
+                                 && !watches(m_window->lifeThread(), QStringLiteral("/dev/sdg")),
+                             10000);
+    QTest::qWait(1000);
+    QVERIFY(entryOf(diskList(), QStringLiteral("/dev/sdg")) == nullptr);
+    QVERIFY(DeviceManager::Instance()->getDevice(QStringLiteral("/dev/sdg")) == nullptr);
+}
+
 void TestDemoWindow::removingTheSelectedDiskWaitsForTheBusyPlugin()
 {
     // Another drive: a testbed name is used once.
@@ -487,6 +503,25 @@ void TestDemoWindow::draggingMovesTheWindow()
                         Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(m_window.get(), &release);
     QCOMPARE(m_window->pos(), start + QPoint(40, 25));
+}
+
+void TestDemoWindow::firstArrivalInAnEmptyListIsSelected()
+{
+    for (const QString& name : {QStringLiteral("sda"), QStringLiteral("sdb"), QStringLiteral("sdc")})
+        QVERIFY(m_machine->pullOut(name));
+    QTRY_VERIFY_WITH_TIMEOUT(diskList()->entries().isEmpty(), 10000);
+    QCOMPARE(pluginCalls(QStringLiteral("Identity")).last(), QStringLiteral("device:"));
+    QStringList registered;
+    for (Device* device : DeviceManager::Instance()->allDevice())
+        registered << device->name();
+    QVERIFY2(registered.isEmpty(), qPrintable(registered.join(QLatin1Char(' '))));
+
+    clearPluginCalls();
+    QVERIFY2(m_machine->plugIn(QStringLiteral("sdf"), QStringLiteral("spare.drive")), qPrintable(m_machine->error()));
+    QTRY_COMPARE_WITH_TIMEOUT(entryNames(diskList()), QStringList{QStringLiteral("/dev/sdf")}, 10000);
+    // Selected without a click of the user, and announced.
+    QTRY_COMPARE(selectedEntries(diskList()), QStringList{QStringLiteral("/dev/sdf")});
+    QVERIFY(pluginCalls(QStringLiteral("Identity")).contains(QStringLiteral("device:/dev/sdf")));
 }
 
 QTEST_MAIN(TestDemoWindow)
