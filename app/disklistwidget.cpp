@@ -101,18 +101,21 @@ void DiskListWidget::inDisk(const QString& name)
         postClick(m_entries.first());
 }
 
-// A removal waits while the entry is the selected one and a plug-in is busy;
-// every waiting removal is retried until it goes through, so a disk pulled
-// out while another one waits is not forgotten.
+// The plug-ins learn that no disk is current when the selected disk leaves;
+// an unselected disk that leaves does not concern them. A removal waits while
+// the entry is the selected one and a plug-in is busy; every waiting removal
+// is retried until it goes through, so a disk pulled out while another one
+// waits is not forgotten.
 void DiskListWidget::outDisk(const QString& name)
 {
-    PluginManager::Instance()->currentDeviceChanged(QString());
     DiskTabWidget* entry = entryOf(name);
     if (entry == nullptr) {
         m_pendingRemovals.removeAll(name);
         return;
     }
     const bool wasSelected = entry->isSelected();
+    if (wasSelected)
+        PluginManager::Instance()->currentDeviceChanged(QString());
     if (wasSelected && PluginManager::Instance()->deviceBusy()) {
         if (!m_pendingRemovals.contains(name))
             m_pendingRemovals.append(name);

@@ -222,9 +222,12 @@ void TestDiskList::removingAnUnselectedDiskIsImmediate()
     DiskListWidget list;
     list.Init();
     setBusy(true);
+    clearCalls();
     list.outDisk(QStringLiteral("/dev/sdb"));
     QCOMPARE(names(list), QStringList{QStringLiteral("/dev/sda")});
     QCOMPARE(selected(list), QStringList{QStringLiteral("/dev/sda")});
+    // The selected disk stays the current one for the plug-ins.
+    QVERIFY(calls(QStringLiteral("Identity")).isEmpty());
     // An unknown disk changes nothing.
     list.outDisk(QStringLiteral("/dev/sdx"));
     QCOMPARE(names(list), QStringList{QStringLiteral("/dev/sda")});
@@ -239,7 +242,9 @@ void TestDiskList::removalsWaitWhileBusy()
     list.Init();
     click(entry(list, QStringLiteral("/dev/sdb")));
     setBusy(true);
+    clearCalls();
     list.outDisk(QStringLiteral("/dev/sdb"));
+    QCOMPARE(calls(QStringLiteral("Identity")), QStringList{QStringLiteral("device:")});
     list.outDisk(QStringLiteral("/dev/sdc"));
     QCOMPARE(names(list), QStringList({QStringLiteral("/dev/sda"), QStringLiteral("/dev/sdb")}));
     QTest::qWait(5 * DiskListWidget::kBusyRetryMs);

@@ -356,6 +356,9 @@ void TestDemoWindow::hotPlugAddsAndRemovesTheDisk()
     QVERIFY(qobject_cast<QObject*>(tabs()->currentWidget())->property("calls").toStringList().contains(
         QStringLiteral("remove:/dev/sdd")));
     QCOMPARE(selectedEntries(diskList()), QStringList{QStringLiteral("/dev/sda")});
+    // The disk that left was not the selected one: the current disk stays.
+    for (const QString& call : pluginCalls(QStringLiteral("Identity")))
+        QVERIFY2(!call.startsWith(QStringLiteral("device:")), qPrintable(call));
 }
 
 // Out again before its arrival scan has read it: the scan must not register

@@ -1,0 +1,329 @@
+// The program as a user runs it: its own process on an X display with a
+// system tray, the real service on a private bus with simulated drives
+// (/dev/sda the system disk, /dev/sdb worn down to its life threshold,
+// /dev/sdc of the SATA2 line that the Health plug-in does not serve). It is
+// driven with xdotool and checked on screenshots, which are kept in
+// MORVIK_SCREENSHOT_DIR.
+#include "demo_machine.h"
+#include "screen_reading.h"
+#include "xsession.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+const int kStartTimeoutMs = 60000;
+
+// Waits until `condition` holds; false after timeoutMs.
+bool waitFor(const std::function<bool()>& condition, int timeoutMs, int pollMs = 200)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > timeoutMs)
+            return false;
+        QThread::msleep(pollMs);
+    }
+    return true;
+}
+
+QString describe(const QList<ColourRun>& runs)
+{
+    QStringList parts;
+    for (const ColourRun& run : runs)
+        parts << QStringLiteral("%1+%2 #%3").arg(run.x).arg(run.length).arg(run.colour & 0xFFFFFF, 6, 16, QLatin1Char('0'));
+    return parts.join(QStringLiteral(", "));
+}
+
+QString describe(const QList<QRgb>& colours)
+{
+    QStringList parts;
+    for (QRgb colour : colours)
+        parts << QStringLiteral("#%1").arg(colour & 0xFFFFFF, 6, 16, QLatin1Char('0'));
+    return parts.join(QStringLiteral(", "));
+}
+
+} // namespace
+
+class TestDemoProgram : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+
+    void disksAppearWithTheSystemDiskSelected();
+    void trayIconBlinksEverySecond();
+    void tabsFollowTheSelectedDisk();
+    void plugInAndPullOut();
+    void secondCopyLeavesTheFirstAlone();
+    void languageSwitchRetitlesTheTabs();
+    void trayRestoresTheWindowAndNamesTheWornDisk();
+    void exitFromTheTrayEndsTheProgram();
+
+private:
+    QImage windowShot() const { return m_x.screenshot(); }
+    QList<ColourRun> entries() const { return diskEntries(m_x.screenshot(), m_window); }
+    QRect trayIcon() const;
+    // Samples the tray icon: true while it shows a picture.
+    bool trayIconShown() const;
+    bool programRuns() const { return m_program && m_program->state() == QProcess::Running; }
+    QString programLog() const;
+
+    std::unique_ptr<DemoMachine> m_machine;
+    XSession m_x;
+    std::unique_ptr<QProcess> m_program;
+    QTemporaryDir m_dir;
+    QString m_mainWindow;
+    QRect m_window;
+};
+
+void TestDemoProgram::initTestCase()
+{
+    m_machine.reset(new DemoMachine);
+    QVERIFY2(m_machine->addDrive(QStringLiteral("sda"), QStringLiteral("system.drive")), qPrintable(m_machine->error()));
+    QVERIFY2(m_machine->addDrive(QStringLiteral("sdb"), QStringLiteral("worn.drive")), qPrintable(m_machine->error()));
+    QVERIFY2(m_machine->addDrive(QStringLiteral("sdc"), QStringLiteral("gen2.drive")), qPrintable(m_machine->error()));
+    QVERIFY2(m_machine->setSystemDisk(QStringLiteral("sda")), qPrintable(m_machine->error()));
+    QVERIFY2(m_machine->start(), qPrintable(m_machine->error()));
+    QString error;
+    QVERIFY2(m_x.start(&error), qPrintable(error));
+
+    QProcessEnvironment env = m_x.environment(m_machine->clientEnvironment());
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_dir.path());
+    m_program = XSession::startTied(QStringLiteral(MORVIK_E2E_PROGRAM), QStringList(), env,
+                                    m_dir.filePath(QStringLiteral("program.err")));
+    QVERIFY(m_program != nullptr);
+    // The window shows, and the program keeps running: a copy that found the
+    // lock taken would have ended by now.
+    QVERIFY2(waitFor([this] { return !programRuns() || !m_x.windowsNamed(QStringLiteral("^Morvik$")).isEmpty(); },
+                     kStartTimeoutMs),
+             "no window");
+    QVERIFY2(programRuns(), qPrintable(QStringLiteral("the program ended: %1").arg(programLog())));
+    const QStringList windows = m_x.windowsNamed(QStringLiteral("^Morvik$"));
+    QCOMPARE(windows.size(), 1);
+    m_mainWindow = windows.first();
+    m_window = m_x.geometry(m_mainWindow);
+    QCOMPARE(m_window.size(), QSize(850, 583));
+}
+
+void TestDemoProgram::cleanupTestCase()
+{
+    if (m_program && m_program->state() != QProcess::NotRunning) {
+        m_program->terminate();
+        if (!m_program->waitForFinished(10000))
+            m_program->kill();
+        m_program->waitForFinished(5000);
+    }
+    m_program.reset();
+    m_x.stop();
+    m_machine.reset();
+}
+
+QString TestDemoProgram::programLog() const
+{
+    QFile file(m_dir.filePath(QStringLiteral("program.err")));
+    return file.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(file.readAll()) : QString();
+}
+
+QRect TestDemoProgram::trayIcon() const
+{
+    // The tray host embeds the icon's window in its panel.
+    const QRect panel = m_x.geometry(m_x.windowsNamed(QStringLiteral("^panel$")).value(0));
+    for (const QString& window : m_x.windowsOfProcess(m_program->processId())) {
+        const QRect area = m_x.geometry(window);
+        if (panel.contains(area) && area.width() < 64)
+            return area;
+    }
+    return QRect();
+}
+
+bool TestDemoProgram::trayIconShown() const
+{
+    const QRect icon = trayIcon();
+    const QImage image = m_x.screenshot(icon);
+    const QRgb background = image.pixel(0, 0);
+    return pixelsOtherThan(image, image.rect(), background) > 50;
+}
+
+void TestDemoProgram::disksAppearWithTheSystemDiskSelected()
+{
+    QList<ColourRun> runs;
+    QVERIFY2(waitFor([&] { return (runs = entries()).size() == 3; }, kStartTimeoutMs), qPrintable(describe(runs)));
+    QCOMPARE(runs.at(0).colour, kEntrySelected); // /dev/sda, the system disk
+    QCOMPARE(runs.at(1).colour, kEntryNormal);
+    QCOMPARE(runs.at(2).colour, kEntryNormal);
+    const QImage shot = windowShot();
+    // Three plug-in tabs, the first one current.
+    QCOMPARE(tabColours(shot, m_window), QList<QRgb>({kTabSelected, kTabNormal, kTabNormal}));
+    m_x.save(shot, QStringLiteral("01-started"));
+}
+
+void TestDemoProgram::trayIconBlinksEverySecond()
+{
+    QVERIFY2(waitFor([this] { return trayIcon().isValid(); }, kStartTimeoutMs), "no tray icon");
+    // Times at which the icon changed between shown and hidden.
+    QList<qint64> changes;
+    QElapsedTimer timer;
+    timer.start();
+    bool last = trayIconShown();
+    bool sawShown = last;
+    bool sawHidden = !last;
+    while (timer.elapsed() < 4500) {
+        const bool shown = trayIconShown();
+        if (shown != last) {
+            changes << timer.elapsed();
+            last = shown;
+            m_x.save(m_x.screenshot(), shown ? QStringLiteral("02-tray-icon-shown") : QStringLiteral("03-tray-icon-hidden"));
+        }
+        sawShown = sawShown || shown;
+        sawHidden = sawHidden || !shown;
+    }
+    QVERIFY(sawShown && sawHidden);
+    QVERIFY2(changes.size() >= 3, qPrintable(QString::number(changes.size())));
+    for (int i = 1; i < changes.size(); ++i) {
+        const qint64 period = changes.at(i) - changes.at(i - 1);
+        QVERIFY2(period > 500 && period < 1500, qPrintable(QString::number(period)));
+    }
+}
+
+void TestDemoProgram::tabsFollowTheSelectedDisk()
+{
+    int top = 0;
+    QList<ColourRun> runs = diskEntries(windowShot(), m_window, &top);
+    QCOMPARE(runs.size(), 3);
+    m_x.click(QPoint(runs.at(2).x + runs.at(2).length / 2, top + 20)); // /dev/sdc
+    QList<QRgb> tabs;
+    QVERIFY2(waitFor([&] { return (tabs = tabColours(windowShot(), m_window)).value(0) == kTabDisabled; }, 10000),
+             qPrintable(describe(tabs)));
+    QCOMPARE(tabs.size(), 3);
+    QVERIFY(tabs.at(1) != kTabDisabled);
+    QVERIFY(tabs.at(2) != kTabDisabled);
+    runs = entries();
+    QCOMPARE(runs.at(2).colour, kEntrySelected);
+    QCOMPARE(runs.at(0).colour, kEntryNormal);
+    m_x.save(windowShot(), QStringLiteral("04-sata2-disk-selected"));
+
+    m_x.click(QPoint(runs.at(0).x + runs.at(0).length / 2, top + 20)); // back to /dev/sda
+    QVERIFY2(waitFor([&] { return !(tabs = tabColours(windowShot(), m_window)).contains(kTabDisabled); }, 10000),
+             qPrintable(describe(tabs)));
+    QCOMPARE(entries().at(0).colour, kEntrySelected);
+}
+
+void TestDemoProgram::plugInAndPullOut()
+{
+    QVERIFY2(m_machine->plugIn(QStringLiteral("sdd"), QStringLiteral("spare.drive")), qPrintable(m_machine->error()));
+    QList<ColourRun> runs;
+    QVERIFY2(waitFor([&] { return (runs = entries()).size() == 4; }, 15000), qPrintable(describe(runs)));
+    QCOMPARE(runs.at(0).colour, kEntrySelected);
+    QCOMPARE(runs.at(3).colour, kEntryNormal);
+    m_x.save(windowShot(), QStringLiteral("05-disk-plugged-in"));
+
+    QVERIFY(m_machine->pullOut(QStringLiteral("sdd")));
+    QVERIFY2(waitFor([&] { return (runs = entries()).size() == 3; }, 15000), qPrintable(describe(runs)));
+    QCOMPARE(runs.at(0).colour, kEntrySelected);
+    m_x.save(windowShot(), QStringLiteral("06-disk-pulled-out"));
+}
+
+// A second start finds the lock taken, ends at once and shows nothing.
+void TestDemoProgram::secondCopyLeavesTheFirstAlone()
+{
+    QProcess second;
+    second.setProcessEnvironment(m_x.environment(m_machine->clientEnvironment()));
+    second.start(QStringLiteral(MORVIK_E2E_PROGRAM), QStringList());
+    QVERIFY(second.waitForFinished(20000));
+    QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(second.exitCode(), 0);
+    QVERIFY(programRuns());
+    QCOMPARE(m_x.windowsNamed(QStringLiteral("^Morvik$")).size(), 1);
+}
+
+void TestDemoProgram::languageSwitchRetitlesTheTabs()
+{
+    const QImage before = windowShot();
+    const QList<QRect> tabs = tabRects(before, m_window);
+    QCOMPARE(tabs.size(), 3);
+    // The title bar's language button, fourth from the right; its menu's
+    // first entry is English.
+    const QPoint languageButton(m_window.right() - 120, m_window.top() + 15);
+    m_x.click(languageButton);
+    QThread::msleep(500);
+    m_x.save(windowShot(), QStringLiteral("07-language-menu"));
+    m_x.key(QStringLiteral("Down Return"));
+    QVERIFY2(waitFor([&] { return windowShot().copy(tabs.at(0)) != before.copy(tabs.at(0)); }, 10000),
+             "the tab titles did not change");
+    const QImage english = windowShot();
+    for (const QRect& tab : tabs)
+        QVERIFY(english.copy(tab) != before.copy(tab));
+    QCOMPARE(m_x.xdotool({QStringLiteral("getwindowname"), m_mainWindow}).trimmed(), QStringLiteral("Morvik"));
+    m_x.save(english, QStringLiteral("08-english"));
+
+    // Back to Chinese: the second entry; the tabs look as before.
+    m_x.click(languageButton);
+    QThread::msleep(500);
+    m_x.key(QStringLiteral("Down Down Return"));
+    QVERIFY2(waitFor([&] { return windowShot().copy(tabs.at(0)) == before.copy(tabs.at(0)); }, 10000),
+             "the tab titles did not change back");
+}
+
+void TestDemoProgram::trayRestoresTheWindowAndNamesTheWornDisk()
+{
+    const QRect icon = trayIcon();
+    QVERIFY(icon.isValid());
+    const QStringList before = m_x.windowsOfProcess(m_program->processId());
+    m_x.click(icon.center());
+    // One warning box, a window of its own above the main window.
+    QStringList boxes;
+    QVERIFY2(waitFor(
+                 [&] {
+                     boxes.clear();
+                     for (const QString& w : m_x.windowsOfProcess(m_program->processId()))
+                         if (!before.contains(w))
+                             boxes << w;
+                     return !boxes.isEmpty();
+                 },
+                 10000),
+             "no warning box");
+    QCOMPARE(boxes.size(), 1);
+    const QRect box = m_x.geometry(boxes.first());
+    QVERIFY2(box.width() >= 300 && box.height() >= 150, qPrintable(QStringLiteral("%1x%2").arg(box.width()).arg(box.height())));
+    m_x.save(windowShot(), QStringLiteral("09-life-warning"));
+    // The blinking has stopped: the icon stays.
+    for (int i = 0; i < 6; ++i) {
+        QVERIFY(trayIconShown());
+        QThread::msleep(250);
+    }
+    // Enter answers with the default button, Ignore.
+    m_x.xdotool({QStringLiteral("mousemove"), QString::number(box.center().x()), QString::number(box.center().y())});
+    m_x.key(QStringLiteral("Return"));
+    QVERIFY2(waitFor([&] { return m_x.windowsOfProcess(m_program->processId()).size() == before.size(); }, 10000),
+             "the warning box stayed");
+}
+
+void TestDemoProgram::exitFromTheTrayEndsTheProgram()
+{
+    const QRect icon = trayIcon();
+    QVERIFY(icon.isValid());
+    m_x.click(icon.center(), 3);
+    QThread::msleep(500);
+    m_x.save(windowShot(), QStringLiteral("10-tray-menu"));
+    m_x.key(QStringLiteral("Up Return")); // "Exit", the last entry
+    QVERIFY2(m_program->waitForFinished(20000), "the program did not end");
+    QCOMPARE(m_program->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(m_program->exitCode(), 0);
+    const QString log = programLog();
+    QVERIFY2(!log.contains(QStringLiteral("AddressSanitizer")) && !log.contains(QStringLiteral("LeakSanitizer")),
+             qPrintable(log));
+    QVERIFY(trayIcon().isNull() || m_x.windowsOfProcess(m_program->processId()).isEmpty());
+}
+
+QTEST_GUILESS_MAIN(TestDemoProgram)
+#include "tst_demo_program.moc"
