@@ -317,9 +317,9 @@ void TestDemoProgram::exitFromTheTrayEndsTheProgram()
     m_x.save(windowShot(), QStringLiteral("10-tray-menu"));
     m_x.key(QStringLiteral("Up Return")); // "Exit", the last entry
     QVERIFY2(m_program->waitForFinished(20000), "the program did not end");
-    QCOMPARE(m_program->exitStatus(), QProcess::NormalExit);
-    QCOMPARE(m_program->exitCode(), 0);
     const QString log = programLog();
+    QVERIFY2(m_program->exitStatus() == QProcess::NormalExit && m_program->exitCode() == 0,
+             qPrintable(QStringLiteral("exit code %1\n%2").arg(m_program->exitCode()).arg(log)));
     QVERIFY2(!log.contains(QStringLiteral("AddressSanitizer")) && !log.contains(QStringLiteral("LeakSanitizer")),
              qPrintable(log));
     QVERIFY(trayIcon().isNull() || m_x.windowsOfProcess(m_program->processId()).isEmpty());
