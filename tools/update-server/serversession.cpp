@@ -43,6 +43,7 @@ ServerSession::ServerSession(QTcpSocket* socket, const Catalogue& catalogue, Fau
     , m_log(log)
 {
     m_peer = QStringLiteral("%1:%2").arg(socket->peerAddress().toString()).arg(socket->peerPort());
+    socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     connect(socket, SIGNAL(readyRead()), this, SLOT(onReadyRead()));
     connect(socket, SIGNAL(disconnected()), socket, SLOT(deleteLater()));
     m_idle.setSingleShot(true);

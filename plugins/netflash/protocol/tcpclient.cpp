@@ -59,6 +59,8 @@ int TcpClient::connect_server(const std::string& host, unsigned int port)
         abort();
         return NET_CONNECT_FAILED;
     }
+    // Requests and replies alternate; none should wait for more to send.
+    setSocketOption(QAbstractSocket::LowDelayOption, 1);
     qInfo() << "connect server success";
     return NET_SUCCESS;
 }
