@@ -1,0 +1,255 @@
+#include "upgradeproductfw.h"
+
+#include "device.h"
+#include "diskinterface.h"
+#include "firmwareversion.h"
+#include "inquery.h"
+#include "mystylemessagebox.h"
+#include "netflashpaths.h"
+#include "thread.h"
+#include "ui_upgradefw.h"
+#include "upgradethread.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+
+namespace {
+
+const QString kProgressStyle = QStringLiteral(
+    "QProgressBar{border: 1px solid grey;border-radius: 3px;text-align: center;}"
+    "QProgressBar::chunk{background-color: green;}");
+const QString kProgressFailedStyle = QStringLiteral(
+    "QProgressBar{border: 1px solid grey;border-radius: 3px;text-align: center;}"
+    "QProgressBar::chunk{background-color: red;}");
+const QString kChineseLatest = QString::fromUtf8("最新版");
+const char kLatest[] = "Lastest version";
+
+} // namespace
+
+UpgradeProductFw::UpgradeProductFw(QWidget* parent)
+    : QWidget(parent)
+    , ui(new Ui_UpgradeFw)
+{
+    // The bus proxy belongs to the thread that first asks for it: this one.
+    DiskInterface::GetInstance();
+    if (loadTranslation(gNetFlashChinese))
+        m_inputMode = 1;
+    ui->setupUi(this);
+    init();
+}
+
+UpgradeProductFw::~UpgradeProductFw()
+{
+    m_inquiryThread->disconnect(this);
+    m_upgradeThread->disconnect(this);
+    m_inquiryThread->wait();
+    m_upgradeThread->wait();
+    delete m_inquiryThread;
+    delete m_upgradeThread;
+    QCoreApplication::removeTranslator(&m_translator);
+    delete ui;
+}
+
+void UpgradeProductFw::init()
+{
+    m_upgradeThread = new UpgradeThread;
+    m_upgradeThread->setDevName(m_deviceName);
+    resetProgress();
+    connect(m_upgradeThread, SIGNAL(signalIsDone(int)), this, SLOT(dealDone(int)));
+    connect(m_upgradeThread, SIGNAL(signalProgress(double)), this, SLOT(slot_Progress(double)));
+    connect(this, SIGNAL(singalinquery(int, QString)), this, SLOT(soltinquery(int, QString)));
+    m_inquiryThread = new Thread(Inquery, this);
+    connect(m_inquiryThread, SIGNAL(finished()), this, SLOT(slotInquiryFinished()));
+    ui->m_UpgradeBtn->setEnabled(false);
+}
+
+bool UpgradeProductFw::loadTranslation(const QString& path)
+{
+    QCoreApplication::removeTranslator(&m_translator);
+    if (!m_translator.load(path))
+        return false;
+    QCoreApplication::installTranslator(&m_translator);
+    return true;
+}
+
+void UpgradeProductFw::resetProgress()
+{
+    ui->m_UpgradeProgress->reset();
+    ui->m_UpgradeProgress->setRange(0, 100);
+}
+
+std::string UpgradeProductFw::deviceName() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_deviceName;
+}
+
+QString UpgradeProductFw::currentFwVersion() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_currentFwVersion;
+}
+
+void UpgradeProductFw::readFwVersion(const std::string& device)
+{
+    const QByteArray identify = DiskInterface::GetInstance()->getIdentify(QString::fromStdString(device), 0);
+    QString version;
+    if (!firmwareVersionFromIdentify(identify, &version))
+        return;
+    QMutexLocker lock(&m_mutex);
+    m_currentFwVersion = version;
+}
+
+// A thread that runs is not started again; the inquiry follows when it ends.
+void UpgradeProductFw::startInquiry()
+{
+    if (m_inquiryThread->isRunning()) {
+        m_inquiryAgain = true;
+        return;
+    }
+    m_inquiryThread->start();
+}
+
+void UpgradeProductFw::slotInquiryFinished()
+{
+    if (m_inquiryAgain) {
+        m_inquiryAgain = false;
+        m_inquiryThread->start();
+    }
+}
+
+void UpgradeProductFw::sendOperationMessage(int type)
+{
+    PluginMetaData msg;
+    msg.from = gNetFlashName;
+    msg.dest = gEveryPlugins;
+    msg.type = type;
+    emit sendMsg(msg);
+}
+
+void UpgradeProductFw::recMsg(PluginMetaData msg)
+{
+    if (msg.from != gNetFlashName && msg.type == kPluginOperationStarted) {
+        ui->m_UpgradeBtn->setEnabled(false);
+        return;
+    }
+    // The end of another plug-in's work changes nothing while an upgrade runs.
+    if (msg.type != kPluginOperationFinished || (m_busy && msg.from != gNetFlashName))
+        return;
+    resetProgress();
+    m_upgradeThread->setDevName(deviceName());
+    ui->m_UpgradeBtn->setEnabled(false);
+    ui->m_UpdateVersionNumLabel->clear();
+    startInquiry();
+}
+
+void UpgradeProductFw::currentDeviceChanged(QString device)
+{
+    if (device.isEmpty())
+        return;
+    resetProgress();
+    {
+        QMutexLocker lock(&m_mutex);
+        m_deviceName = device.toStdString();
+    }
+    m_upgradeThread->setDevName(device.toStdString());
+    ui->m_UpgradeBtn->setEnabled(false);
+    ui->m_UpdateVersionNumLabel->clear();
+    startInquiry();
+}
+
+QString UpgradeProductFw::displayName()
+{
+    return tr("NetFlash");
+}
+
+void UpgradeProductFw::selected(bool isSelected)
+{
+    Q_UNUSED(isSelected);
+}
+
+bool UpgradeProductFw::deviceBusy()
+{
+    return m_busy;
+}
+
+int UpgradeProductFw::getPluginState(const Device* device)
+{
+    return device != nullptr && supportedProduct(device->zarnssdflag()) ? 0 : 1;
+}
+
+void UpgradeProductFw::setDiskRemove(const QString& device)
+{
+    Q_UNUSED(device);
+}
+
+void UpgradeProductFw::soltinquery(int errcode, QString version)
+{
+    // An answer about a disk that is no longer current: a newer one follows.
+    if (m_inquiryAgain)
+        return;
+    ui->m_VersionNumberLabel->setText(currentFwVersion());
+    if (errcode == 0) {
+        ui->m_UpgradeBtn->setEnabled(!m_busy);
+        m_updateVersion = version;
+    } else {
+        ui->m_UpgradeBtn->setEnabled(false);
+        m_updateVersion = tr("Lastest version");
+    }
+    ui->m_UpdateVersionNumLabel->setText(m_updateVersion);
+}
+
+void UpgradeProductFw::on_m_UpgradeBtn_clicked()
+{
+    ui->m_UpgradeProgress->setStyleSheet(kProgressStyle);
+    if (deviceName().empty()) {
+        showCritical(this, tr("Critical"), tr("Please select a target disk."), QMessageBox::Ok, QMessageBox::Ok);
+        return;
+    }
+    resetProgress();
+    ui->m_UpgradeBtn->setEnabled(false);
+    m_busy = true;
+    m_upgradeThread->setDevName(deviceName());
+    m_upgradeThread->start();
+    ui->m_UpgradeProgress->setValue(2);
+    sendOperationMessage(kPluginOperationStarted);
+}
+
+void UpgradeProductFw::slot_Progress(double nProgress)
+{
+    ui->m_UpgradeProgress->setValue(int(nProgress));
+}
+
+void UpgradeProductFw::dealDone(int bSuc)
+{
+    if (bSuc != 0) {
+        ui->m_UpgradeProgress->setStyleSheet(kProgressFailedStyle);
+        showCritical(this, tr("Critical"), tr("Upgrade failed."), QMessageBox::Ok, QMessageBox::Ok);
+    } else {
+        ui->m_UpgradeProgress->setValue(100);
+        showSuccess(this, tr("Success"), tr("Upgrade success, please power off again."), QMessageBox::Ok,
+                    QMessageBox::Ok);
+    }
+    ui->m_UpgradeBtn->setEnabled(false);
+    sendOperationMessage(kPluginOperationFinished);
+    m_busy = false;
+}
+
+void UpgradeProductFw::showUpdateVersion()
+{
+    if (m_inputMode == 0 && m_updateVersion == kChineseLatest)
+        ui->m_UpdateVersionNumLabel->setText(QString::fromLatin1(kLatest));
+    else if (m_inputMode == 1 && m_updateVersion == QLatin1String(kLatest))
+        ui->m_UpdateVersionNumLabel->setText(kChineseLatest);
+    else
+        ui->m_UpdateVersionNumLabel->setText(m_updateVersion);
+}
+
+void UpgradeProductFw::currentInputMOdeChanged(int mode)
+{
+    m_inputMode = mode;
+    loadTranslation(mode == 1 ? gNetFlashChinese : gNetFlashEnglish);
+    ui->retranslateUi(this);
+    ui->m_VersionNumberLabel->setText(currentFwVersion());
+    showUpdateVersion();
+}

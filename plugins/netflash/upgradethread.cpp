@@ -1,0 +1,115 @@
+#include "upgradethread.h"
+
+#include "diskinterface.h"
+#include "firmwareversion.h"
+#include "neterrors.h"
+#include "tcpsendrecvdata.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <cstring>
+#include <memory>
+#include <new>
+#include <vector>
+
+namespace {
+
+const int kFailed = 1;
+
+} // namespace
+
+void UpgradeThread::setDevName(const std::string& device)
+{
+    QMutexLocker lock(&m_mutex);
+    m_devName = device;
+}
+
+std::string UpgradeThread::devName() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_devName;
+}
+
+std::string UpgradeThread::fwPath() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_fwPath;
+}
+
+void UpgradeThread::run()
+{
+    const int result = upgrade(devName());
+    {
+        QMutexLocker lock(&m_mutex);
+        m_fwPath.clear();
+    }
+    emit signalIsDone(result);
+}
+
+int UpgradeThread::upgrade(const std::string& device)
+{
+    TcpSendRecvData net;
+    std::vector<char> name(device.begin(), device.end());
+    name.push_back('\0');
+    const std::unique_ptr<serverresponse_s> response(new (std::nothrow) serverresponse_s);
+    if (!response)
+        return kFailed;
+    const int rc = net.SendDealInquery(name.data(), *response);
+    // Only an offer (status 0) is downloaded; 19 and every other status say
+    // that there is nothing for this disk.
+    if (rc != NET_SUCCESS || responseStatus(*response) != kStatusAvailable)
+        return kFailed;
+    emit signalProgress(10);
+    const int length = responseFirmwareLength(*response);
+    if (length < 1 || length > kMaxFirmwareLength) {
+        qWarning() << "get product fw failed" << int(NET_FW_LENGTH_ERROR);
+        return kFailed;
+    }
+    const std::unique_ptr<char[]> firmware(new (std::nothrow) char[size_t(length)]());
+    if (!firmware)
+        return kFailed;
+    char serverName[kFirmwareNameSize + 1] = {};
+    int downloaded = 0;
+    const int got = net.GetUpdateFW(name.data(), firmware.get(), length, serverName, &downloaded);
+    if (got != NET_SUCCESS || downloaded < 1) {
+        qWarning() << "get product fw failed" << (got != NET_SUCCESS ? got : int(NET_FW_LENGTH_ERROR));
+        return kFailed;
+    }
+    emit signalProgress(90);
+    return flash(device, QByteArray(serverName, int(strnlen(serverName, kFirmwareNameSize))), firmware.get(),
+                 downloaded);
+}
+
+// Writes the firmware to its file and hands the file to the disk service.
+int UpgradeThread::flash(const std::string& device, const QByteArray& serverName, const char* firmware, int length)
+{
+    const QString fileName = firmwareFileName(serverName);
+    if (fileName.isEmpty()) {
+        qWarning() << "unusable firmware name from the server:" << serverName;
+        return kFailed;
+    }
+    QTemporaryDir directory(QDir(QDir::tempPath()).filePath(QStringLiteral("morvik-netflash-XXXXXX")));
+    if (!directory.isValid()) {
+        qWarning() << "no directory for the firmware file:" << directory.errorString();
+        return kFailed;
+    }
+    const QString path = directory.filePath(fileName);
+    {
+        QMutexLocker lock(&m_mutex);
+        m_fwPath = path.toStdString();
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite | QIODevice::NewOnly) || file.write(firmware, length) != length
+        || !file.flush()) {
+        qWarning() << "cannot write the firmware file" << path << file.errorString();
+        file.remove();
+        return kFailed;
+    }
+    file.close();
+    const int result = DiskInterface::GetInstance()->updateFW(QString::fromStdString(device), path, 0);
+    file.remove();
+    return result;
+}
