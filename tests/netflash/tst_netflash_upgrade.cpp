@@ -1,0 +1,216 @@
+// The online upgrade from the click to the simulated drive, in the test
+// process: the plug-in widget against the real service (private bus, real
+// polkitd, simulated R420E drive) and the real update server. Plain and
+// enciphered images and raw firmware reach the drive; every server fault, a
+// firmware the service refuses and a server that has gone end in
+// "Upgrade failed." with nothing sent to the drive.
+#include "boxanswer.h"
+#include "netflashrig.h"
+#include "programdir.h"
+#include "updateserverprocess.h"
+#include "upgradeproductfw.h"
+
+#include <QDir>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+const QString kSda = QStringLiteral("/dev/sda");
+const QString kOffered = QStringLiteral("VT1.3.0");
+const int kBoxTimeoutMs = 60000;
+
+QByteArray toBytes(const std::vector<uint8_t>& bytes)
+{
+    return QByteArray(reinterpret_cast<const char*>(bytes.data()), int(bytes.size()));
+}
+
+// What the plug-in showed and sent during one upgrade.
+struct Watch {
+    QList<int> progress;
+    QList<PluginMetaData> messages;
+};
+
+} // namespace
+
+class NetflashUpgrade : public QObject
+{
+    Q_OBJECT
+
+    NetflashRig m_rig;
+    ProgramDir m_program;
+    QTemporaryDir m_tmp;
+    QByteArray m_payload = firmwareBytes(3 * 32768, 41);
+
+    // A server offering `file` with `bytes` as VT1.3.0 to R420E disks.
+    bool startServer(UpdateServerProcess& server, const QString& file, const QByteArray& bytes,
+                     const QStringList& arguments = QStringList(), const QString& version = kOffered)
+    {
+        return server.addFile(file, bytes)
+               && server.setCatalogue(catalogueEntry("R420E", file, version, "R420E", "VELTA SSD*", "VT1.*"))
+               && server.start(arguments) && m_program.writeSettings(server.port());
+    }
+
+    // The plug-in in English with the host's relay of its messages, showing
+    // the offer for /dev/sda.
+    void showOffer(UpgradeProductFw& plugin, Watch& watch, const QString& expected)
+    {
+        QObject::connect(&plugin, &UpgradeProductFw::sendMsg, [&plugin, &watch](PluginMetaData msg) {
+            watch.messages << msg;
+            plugin.recMsg(msg);
+        });
+        QObject::connect(plugin.findChild<QProgressBar*>("m_UpgradeProgress"), &QProgressBar::valueChanged,
+                         [&watch](int value) { watch.progress << value; });
+        plugin.currentInputMOdeChanged(0);
+        plugin.currentDeviceChanged(kSda);
+        QTRY_COMPARE_WITH_TIMEOUT(plugin.findChild<QLabel*>("m_UpdateVersionNumLabel")->text(), expected, 15000);
+    }
+
+    QStringList firmwareFolders() const
+    {
+        return QDir(m_tmp.path()).entryList({"morvik-netflash-*"}, QDir::AllEntries | QDir::Hidden);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY2(m_rig.addDrive("sda", "VT1.2.0", "R420E-SATA3"), qPrintable(m_rig.error()));
+        QVERIFY2(m_rig.start(), qPrintable(m_rig.error()));
+        QVERIFY(m_program.isValid());
+        QVERIFY(m_program.enter());
+        QVERIFY(m_tmp.isValid());
+        // The plug-in's firmware folders appear here.
+        qputenv("TMPDIR", m_tmp.path().toUtf8());
+    }
+
+    void cleanupTestCase()
+    {
+        m_rig.stop();
+    }
+
+    void upgrade_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QByteArray>("served");
+        QTest::addColumn<QByteArray>("flashed");
+        QTest::newRow("enciphered image") << "R420E_VT130.sfb" << firmwareImage(m_payload, true) << m_payload;
+        QTest::newRow("plain image") << "R420E_VT130.sfb" << firmwareImage(m_payload, false) << m_payload;
+        const QByteArray raw = firmwareBytes(100 * 1024, 77);
+        QTest::newRow("raw firmware") << "R420E_VT130.bin" << raw << raw;
+    }
+
+    void upgrade()
+    {
+        QFETCH(QString, file);
+        QFETCH(QByteArray, served);
+        QFETCH(QByteArray, flashed);
+        QVERIFY(!served.isEmpty());
+        UpdateServerProcess server;
+        QVERIFY2(startServer(server, file, served), qPrintable(server.error()));
+        UpgradeProductFw plugin;
+        Watch watch;
+        showOffer(plugin, watch, kOffered);
+        auto* button = plugin.findChild<QPushButton*>("m_UpgradeBtn");
+        QCOMPARE(plugin.findChild<QLabel*>("m_VersionNumberLabel")->text(), QStringLiteral("VT1.2.0 "));
+        QVERIFY(button->isEnabled());
+        m_rig.drive()->clearCommandLog();
+        watch.progress.clear();
+
+        BoxAnswer boxes;
+        QTest::mouseClick(button, Qt::LeftButton);
+        QVERIFY(plugin.deviceBusy());
+        QVERIFY(!button->isEnabled());
+        QTRY_COMPARE_WITH_TIMEOUT(boxes.texts().size(), 1, kBoxTimeoutMs);
+        QCOMPARE(boxes.texts().first(), QStringLiteral("Upgrade success, please power off again."));
+        QCOMPARE(boxes.titles().first(), QStringLiteral("Success"));
+        QVERIFY(!plugin.deviceBusy());
+
+        QList<int> steps;
+        for (int value : watch.progress) {
+            if (value > 0)
+                steps << value;
+        }
+        QCOMPARE(steps, (QList<int>{2, 10, 90, 100}));
+        // The end message came back and reset the bar; a fresh inquiry shows
+        // the offer again (the drive still reports its old revision).
+        QCOMPARE(watch.progress.last(), 100);
+        QCOMPARE(plugin.findChild<QProgressBar*>("m_UpgradeProgress")->value(), -1);
+        QCOMPARE(watch.messages.size(), 2);
+        QCOMPARE(watch.messages.at(0).type, 1);
+        QCOMPARE(watch.messages.at(1).type, 0);
+        for (const PluginMetaData& msg : watch.messages) {
+            QCOMPARE(msg.from, QStringLiteral("NetFlash"));
+            QCOMPARE(msg.dest, QStringLiteral("EveryPlugins"));
+            QVERIFY(msg.map.isEmpty());
+        }
+        QVERIFY(server.waitForRequests(4 + (served.size() + 32767) / 32768));
+        QTRY_VERIFY_WITH_TIMEOUT(button->isEnabled(), 15000);
+
+        QCOMPARE(toBytes(m_rig.drive()->receivedFirmware()), flashed);
+        QCOMPARE(server.inquiryLines().size(), 4);
+        const QList<LoggedChunk> chunks = server.chunks();
+        QCOMPARE(chunks.size(), (served.size() + 32767) / 32768);
+        QCOMPARE(chunks.last().last, 1u);
+        QVERIFY(firmwareFolders().isEmpty());
+        QCOMPARE(QDir(m_program.binDir()).entryList(QDir::Files | QDir::Hidden), QStringList());
+    }
+
+    void failures_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("twist"); // what changes between the offer and the click
+        QTest::addColumn<int>("progress");  // where the bar stops
+        QTest::newRow("wrong checksum") << QStringList{"--fault", "crc", "--fault-chunk", "2"} << "fw.sfb" << "" << 10;
+        QTest::newRow("length field above 65,536") << QStringList{"--fault", "oversize"} << "fw.sfb" << "" << 10;
+        QTest::newRow("dropped mid-download") << QStringList{"--fault", "drop", "--fault-chunk", "2"} << "fw.sfb" << ""
+                                              << 10;
+        QTest::newRow("chunk status") << QStringList{"--fault", "status", "--fault-chunk", "3"} << "fw.sfb" << "" << 10;
+        QTest::newRow("short chunk") << QStringList{"--fault", "short", "--fault-chunk", "3"} << "fw.sfb" << "" << 10;
+        QTest::newRow("silence") << QStringList{"--fault", "silence", "--fault-chunk", "2"} << "fw.sfb" << "" << 10;
+        QTest::newRow("firmware length of 2 GiB") << QStringList{"--fault", "huge-length"} << "fw.sfb" << "" << 10;
+        QTest::newRow("a file the service refuses") << QStringList() << "fw.img" << "" << 90;
+        QTest::newRow("server gone") << QStringList() << "fw.sfb" << "stop" << 2;
+        QTest::newRow("nothing newer any more") << QStringList() << "fw.sfb" << "older" << 2;
+    }
+
+    void failures()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, file);
+        QFETCH(QString, twist);
+        QFETCH(int, progress);
+        UpdateServerProcess server;
+        QVERIFY2(startServer(server, file, firmwareImage(m_payload, true), arguments), qPrintable(server.error()));
+        UpgradeProductFw plugin;
+        Watch watch;
+        showOffer(plugin, watch, kOffered);
+        UpdateServerProcess older;
+        if (twist == QLatin1String("stop"))
+            server.stop();
+        if (twist == QLatin1String("older"))
+            QVERIFY(startServer(older, file, firmwareImage(m_payload, true), QStringList(), "VT1.1.0"));
+        m_rig.drive()->clearCommandLog();
+        auto* bar = plugin.findChild<QProgressBar*>("m_UpgradeProgress");
+
+        BoxAnswer boxes;
+        QTest::mouseClick(plugin.findChild<QPushButton*>("m_UpgradeBtn"), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(boxes.texts().size(), 1, kBoxTimeoutMs);
+        QCOMPARE(boxes.texts().first(), QStringLiteral("Upgrade failed."));
+        QCOMPARE(boxes.titles().first(), QStringLiteral("Critical"));
+        QVERIFY(bar->styleSheet().contains(QLatin1String("background-color: red")));
+        QVERIFY(watch.progress.contains(progress));
+        QVERIFY(!watch.progress.contains(progress == 2 ? 10 : 100));
+        QCOMPARE(downloadCommands(m_rig.drive()), 0);
+        QVERIFY(firmwareFolders().isEmpty());
+        QVERIFY(!plugin.deviceBusy());
+    }
+};
+
+QTEST_MAIN(NetflashUpgrade)
+#include "tst_netflash_upgrade.moc"
