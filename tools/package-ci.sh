@@ -61,6 +61,13 @@ no_owner() { [ "$(bus_driver NameHasOwner "$bus_name")" = "(false,)" ]; }
 owner_pid() { sed -n 's/^(uint32 \([0-9]*\),)$/\1/p' <<<"$(bus_driver GetConnectionUnixProcessID "$bus_name")"; }
 call_service() { bus --dest "$bus_name" --object-path / --method "$bus_name.$1"; }
 gone() { [ ! -e "/proc/$1" ] || grep -q '^State:[[:space:]]*Z' "/proc/$1/status"; }
+# No process left in this PID namespace but this script (its process 1).
+only_me() {
+  local proc
+  for proc in /proc/[0-9]*; do
+    [ "${proc#/proc/}" = 1 ] || gone "${proc#/proc/}" || return 1
+  done
+}
 knows_action() { LC_ALL=C pkaction --action-id "$1" >/dev/null 2>&1; }
 # polkitd answers, and it knows no such action.
 forgot_action() {
@@ -122,6 +129,7 @@ check_calls() {
 system_bus_checks() {
   local work=$1 deb=$2 list=$3 kept_policy=$4
   unset DBUS_SYSTEM_BUS_ADDRESS DBUS_SESSION_BUS_ADDRESS DBUS_STARTER_ADDRESS DBUS_STARTER_BUS_TYPE
+  [ -d /run/dbus ] || fail "no /run/dbus on this machine: is the dbus package installed?"
   mount -t tmpfs -o mode=0755 morvik-package-ci /run/dbus
   dbus-daemon --system --nofork --nopidfile --nosyslog >"$work/system-bus.log" 2>&1 &
   local bus_pid=$!
@@ -211,9 +219,15 @@ system_bus_checks() {
   done
   say "after the purge: service stopped, bus and polkit forgot the package"
 
-  # polkitd was started by the bus; it and the bus end with this namespace.
+  # Everything else here was started by the bus (polkitd, and whatever apt's
+  # hooks asked for): as the first process of this PID namespace, stop all.
   kill -TERM "$bus_pid"
   wait "$bus_pid" 2>/dev/null || true
+  kill -TERM -1 2>/dev/null || true
+  if ! wait_for 10 only_me; then
+    say "processes left after SIGTERM, killed: $(ps -o pid=,args= --ppid 1 | tr '\n' ';')"
+    kill -KILL -1 2>/dev/null || true
+  fi
 }
 
 if [ "${1:-}" = --system-bus-checks ]; then
