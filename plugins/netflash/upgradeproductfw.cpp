@@ -188,6 +188,7 @@ void UpgradeProductFw::soltinquery(int errcode, QString version)
     // An answer about a disk that is no longer current: a newer one follows.
     if (m_inquiryAgain)
         return;
+    qInfo() << "inquiry answer:" << errcode << version;
     ui->m_VersionNumberLabel->setText(currentFwVersion());
     if (errcode == 0) {
         ui->m_UpgradeBtn->setEnabled(!m_busy);
@@ -211,22 +212,29 @@ void UpgradeProductFw::on_m_UpgradeBtn_clicked()
     m_busy = true;
     m_upgradeThread->setDevName(deviceName());
     m_upgradeThread->start();
-    ui->m_UpgradeProgress->setValue(2);
+    setProgress(2);
     sendOperationMessage(kPluginOperationStarted);
 }
 
 void UpgradeProductFw::slot_Progress(double nProgress)
 {
-    ui->m_UpgradeProgress->setValue(int(nProgress));
+    setProgress(int(nProgress));
+}
+
+void UpgradeProductFw::setProgress(int value)
+{
+    qInfo() << "upgrade progress:" << value;
+    ui->m_UpgradeProgress->setValue(value);
 }
 
 void UpgradeProductFw::dealDone(int bSuc)
 {
+    qInfo() << "upgrade result:" << bSuc;
     if (bSuc != 0) {
         ui->m_UpgradeProgress->setStyleSheet(kProgressFailedStyle);
         showCritical(this, tr("Critical"), tr("Upgrade failed."), QMessageBox::Ok, QMessageBox::Ok);
     } else {
-        ui->m_UpgradeProgress->setValue(100);
+        setProgress(100);
         showSuccess(this, tr("Success"), tr("Upgrade success, please power off again."), QMessageBox::Ok,
                     QMessageBox::Ok);
     }

@@ -61,6 +61,7 @@ private:
     void init();
     void startInquiry();
     void resetProgress();
+    void setProgress(int value);
     void sendOperationMessage(int type);
     void showUpdateVersion();
     bool loadTranslation(const QString& path);

@@ -1,0 +1,242 @@
+// morvik-gui with libNetFlash as a user runs it: its own process on an X
+// display with a tray host, the real service on a private bus in front of a
+// simulated R420E drive, and the real update server offering a newer
+// enciphered image. The tab is driven with xdotool; what it shows is kept as
+// screenshots in MORVIK_SCREENSHOT_DIR, and what it did is read from the
+// program's log and from the firmware the drive received.
+#include "netflashrig.h"
+#include "screen_reading.h"
+#include "updateserverprocess.h"
+#include "xsession.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+
+#include <functional>
+#include <memory>
+
+#ifndef NETFLASH_PROGRAM
+#error "NETFLASH_PROGRAM must name the program copy of the test"
+#endif
+
+namespace {
+
+const int kStartTimeoutMs = 60000;
+const int kUpgradeTimeoutMs = 60000;
+const QRgb kButtonEnabled = 0xFF3A4150;
+// Left of the plug-in page: the tabs.
+const int kTabColumn = 160;
+
+bool waitFor(const std::function<bool()>& condition, int timeoutMs, int pollMs = 200)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > timeoutMs)
+            return false;
+        QThread::msleep(pollMs);
+    }
+    return true;
+}
+
+QString binDir()
+{
+    return QFileInfo(QStringLiteral(NETFLASH_PROGRAM)).absolutePath();
+}
+
+} // namespace
+
+class NetflashProgram : public QObject
+{
+    Q_OBJECT
+
+    NetflashRig m_rig;
+    std::unique_ptr<UpdateServerProcess> m_server;
+    XSession m_x;
+    std::unique_ptr<QProcess> m_program;
+    QTemporaryDir m_dir;
+    QRect m_window;
+    QByteArray m_payload = firmwareBytes(4 * 32768, 23);
+
+    bool startServer(const QStringList& arguments)
+    {
+        m_server.reset(new UpdateServerProcess);
+        if (!m_server->addFile("R420E_VT130.sfb", firmwareImage(m_payload, true))
+            || !m_server->setCatalogue(catalogueEntry("R420E", "R420E_VT130.sfb", "VT1.3.0", "R420E"))
+            || !m_server->start(arguments))
+            return false;
+        QFile ini(binDir() + QStringLiteral("/../config/common.ini"));
+        return ini.open(QIODevice::WriteOnly | QIODevice::Truncate)
+               && ini.write(QStringLiteral("[LOG]\nLEVEL=0\n\n[NetFlash]\nServerAddress=127.0.0.1\nServerPort=%1\n"
+                                           "WaitTimeout=1000\n")
+                                .arg(m_server->port())
+                                .toUtf8())
+                      > 0;
+    }
+
+    QString programLog() const
+    {
+        QString text;
+        for (const QFileInfo& day : QDir(binDir() + QStringLiteral("/log")).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            QFile file(day.filePath() + QStringLiteral("/log.txt"));
+            if (file.open(QIODevice::ReadOnly))
+                text += QString::fromUtf8(file.readAll());
+        }
+        return text;
+    }
+
+    int logCount(const QString& text) const { return programLog().count(text); }
+
+    QList<int> progressSteps() const
+    {
+        QList<int> steps;
+        QRegularExpressionMatchIterator it =
+            QRegularExpression(QStringLiteral("upgrade progress: (\\d+)")).globalMatch(programLog());
+        while (it.hasNext())
+            steps << it.next().captured(1).toInt();
+        return steps;
+    }
+
+    // The Upgrade button when it is enabled: the first long run of its
+    // colour on the plug-in page, below the summary.
+    QRect upgradeButton() const
+    {
+        const QImage shot = m_x.screenshot();
+        for (int y = m_window.top() + 250; y < m_window.bottom() - 30; ++y) {
+            const QList<ColourRun> runs =
+                colourRuns(shot, y, m_window.left() + kTabColumn, m_window.right() - 5, {kButtonEnabled}, 120);
+            if (!runs.isEmpty())
+                return QRect(runs.first().x, y, runs.first().length, 20);
+        }
+        return QRect();
+    }
+
+    // Clicks Upgrade and answers the message box with Return; the box's
+    // screenshot is saved under `shot`.
+    void upgradeAndAnswer(const QString& shot)
+    {
+        QRect button;
+        QVERIFY2(waitFor([&] { return (button = upgradeButton()).isValid(); }, 20000), "the Upgrade button is off");
+        const QStringList before = m_x.windowsOfProcess(m_program->processId());
+        m_x.click(button.center());
+        QStringList boxes;
+        QVERIFY2(waitFor(
+                     [&] {
+                         boxes.clear();
+                         for (const QString& w : m_x.windowsOfProcess(m_program->processId()))
+                             if (!before.contains(w))
+                                 boxes << w;
+                         return !boxes.isEmpty();
+                     },
+                     kUpgradeTimeoutMs),
+                 "no message box");
+        QThread::msleep(300);
+        m_x.save(m_x.screenshot(), shot);
+        const QRect box = m_x.geometry(boxes.first());
+        m_x.xdotool({QStringLiteral("mousemove"), QString::number(box.center().x()), QString::number(box.center().y())});
+        m_x.key(QStringLiteral("Return"));
+        QVERIFY2(waitFor([&] { return m_x.windowsOfProcess(m_program->processId()).size() == before.size(); }, 10000),
+                 "the message box stayed");
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY2(m_rig.addDrive("sda", "VT1.2.0", "R420E-SATA3"), qPrintable(m_rig.error()));
+        QVERIFY2(m_rig.start(), qPrintable(m_rig.error()));
+        QVERIFY2(startServer(QStringList()), qPrintable(m_server->error()));
+        QVERIFY(QDir(binDir() + QStringLiteral("/log")).removeRecursively());
+        QString error;
+        QVERIFY2(m_x.start(&error), qPrintable(error));
+        QProcessEnvironment env = m_x.environment(m_rig.rig().clientEnvironment());
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_dir.path());
+        m_program = XSession::startTied(QStringLiteral(NETFLASH_PROGRAM), QStringList(), env,
+                                        m_dir.filePath(QStringLiteral("program.err")));
+        QVERIFY(m_program != nullptr);
+        QVERIFY2(waitFor([this] { return !m_x.windowsNamed(QStringLiteral("^Morvik$")).isEmpty(); }, kStartTimeoutMs),
+                 "no window");
+        m_window = m_x.geometry(m_x.windowsNamed(QStringLiteral("^Morvik$")).first());
+    }
+
+    void cleanupTestCase()
+    {
+        if (m_program && m_program->state() != QProcess::NotRunning) {
+            m_program->terminate();
+            if (!m_program->waitForFinished(10000))
+                m_program->kill();
+            m_program->waitForFinished(5000);
+        }
+        m_program.reset();
+        m_x.stop();
+        m_server.reset();
+        m_rig.stop();
+        QDir(binDir() + QStringLiteral("/log")).removeRecursively();
+        QFile::remove(binDir() + QStringLiteral("/../config/common.ini"));
+    }
+
+    // The only disk is selected at start; the tab asks the server and shows
+    // the current and the offered version.
+    void tabShowsTheOffer()
+    {
+        QVERIFY2(waitFor([this] { return logCount(QStringLiteral("inquiry answer: 0 \"VT1.3.0\"")) >= 1; }, 30000),
+                 qPrintable(programLog()));
+        QVERIFY(waitFor([this] { return upgradeButton().isValid(); }, 10000));
+        QCOMPARE(m_server->inquiryLines().size(), 1);
+        QVERIFY(m_server->inquiryLines().first().contains(QLatin1String("firmware 'VT1.2.0' marker 'R420E-SATA3'")));
+        m_x.save(m_x.screenshot(), QStringLiteral("01-offer-chinese"));
+
+        // English from the title bar's language menu.
+        const QImage before = m_x.screenshot();
+        m_x.click(QPoint(m_window.right() - 120, m_window.top() + 15));
+        QThread::msleep(500);
+        m_x.key(QStringLiteral("Down Return"));
+        const QRect page(m_window.left() + kTabColumn, m_window.top() + 80, 600, 320);
+        QVERIFY2(waitFor([&] { return m_x.screenshot().copy(page) != before.copy(page); }, 10000),
+                 "the tab's texts did not change");
+        QThread::msleep(300);
+        m_x.save(m_x.screenshot(), QStringLiteral("02-offer-english"));
+    }
+
+    void upgradeFromTheButton()
+    {
+        m_rig.drive()->clearCommandLog();
+        const int answersBefore = logCount(QStringLiteral("inquiry answer:"));
+        upgradeAndAnswer(QStringLiteral("03-upgrade-success"));
+        QCOMPARE(logCount(QStringLiteral("upgrade result: 0")), 1);
+        QCOMPARE(progressSteps(), (QList<int>{2, 10, 90, 100}));
+        const std::vector<uint8_t> received = m_rig.drive()->receivedFirmware();
+        QCOMPARE(QByteArray(reinterpret_cast<const char*>(received.data()), int(received.size())), m_payload);
+        QCOMPARE(downloadCommands(m_rig.drive()), 4);
+        // The end message came back: a fresh inquiry, and the button is on
+        // again (the drive still reports its old revision).
+        QVERIFY(waitFor([&] { return logCount(QStringLiteral("inquiry answer:")) > answersBefore; }, 20000));
+        QVERIFY(waitFor([this] { return upgradeButton().isValid(); }, 10000));
+        m_x.save(m_x.screenshot(), QStringLiteral("04-after-upgrade"));
+        QCOMPARE(m_server->chunks().size(), (firmwareImage(m_payload, true).size() + 32767) / 32768);
+        QDir files(binDir());
+        QCOMPARE(files.entryList({QStringLiteral("*.sfb")}, QDir::Files), QStringList());
+    }
+
+    void serverFaultFailsTheUpgrade()
+    {
+        QVERIFY2(startServer({QStringLiteral("--fault"), QStringLiteral("drop"), QStringLiteral("--fault-chunk"),
+                              QStringLiteral("2")}),
+                 qPrintable(m_server->error()));
+        m_rig.drive()->clearCommandLog();
+        upgradeAndAnswer(QStringLiteral("05-upgrade-failed"));
+        QCOMPARE(logCount(QStringLiteral("upgrade result: 1")), 1);
+        QCOMPARE(progressSteps().mid(4), (QList<int>{2, 10}));
+        QCOMPARE(downloadCommands(m_rig.drive()), 0);
+        QThread::msleep(500);
+        m_x.save(m_x.screenshot(), QStringLiteral("06-after-failure"));
+        QVERIFY(m_server->chunks().last().fault == QLatin1String("drop"));
+    }
+};
+
+QTEST_GUILESS_MAIN(NetflashProgram)
+#include "tst_netflash_program.moc"
