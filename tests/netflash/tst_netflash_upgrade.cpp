@@ -1,12 +1,15 @@
 // The online upgrade from the click to the simulated drive, in the test
 // process: the plug-in widget against the real service (private bus, real
-// polkitd, simulated R420E drive) and the real update server. Plain and
+// polkitd, simulated R420E drive) and the real update server. The inquiry
+// carries the disk's IDENTIFY data and FD page as the service reads them. Plain and
 // enciphered images and raw firmware reach the drive; every server fault, a
 // firmware the service refuses and a server that has gone end in
 // "Upgrade failed." with nothing sent to the drive.
 #include "boxanswer.h"
 #include "netflashrig.h"
 #include "programdir.h"
+#include "scriptedpeer.h"
+#include "tcpsendrecvdata.h"
 #include "updateserverprocess.h"
 #include "upgradeproductfw.h"
 
@@ -80,6 +83,8 @@ private slots:
     void initTestCase()
     {
         QVERIFY2(m_rig.addDrive("sda", "VT1.2.0", "R420E-SATA3"), qPrintable(m_rig.error()));
+        // A drive whose vendor FD page cannot be read.
+        QVERIFY2(m_rig.addDrive("sdb", "VT1.2.0", "R420E-SATA3", "reject = ata:FD/D2"), qPrintable(m_rig.error()));
         QVERIFY2(m_rig.start(), qPrintable(m_rig.error()));
         QVERIFY(m_program.isValid());
         QVERIFY(m_program.enter());
@@ -91,6 +96,52 @@ private slots:
     void cleanupTestCase()
     {
         m_rig.stop();
+    }
+
+    void inquiryCarriesTheDisk_data()
+    {
+        QTest::addColumn<QString>("device");
+        QTest::addColumn<int>("built");
+        QTest::addColumn<bool>("identify");
+        QTest::addColumn<bool>("fd");
+        QTest::newRow("IDENTIFY data and FD page") << kSda << 0 << true << true;
+        QTest::newRow("FD page unreadable") << "/dev/sdb" << 16 << true << false;
+        QTest::newRow("no such disk") << "/dev/sdz" << 17 << false << false;
+    }
+
+    // Whatever the disk gave is sent; the rest is zero, and the inquiry goes.
+    void inquiryCarriesTheDisk()
+    {
+        QFETCH(QString, device);
+        QFETCH(int, built);
+        QFETCH(bool, identify);
+        QFETCH(bool, fd);
+        ScriptedPeer peer([](const PeerRequest&, int) {
+            return PeerReply{PeerReply::Send, peerPackage(inquiryReply(19, QByteArray(), QByteArray(), 0, 0))};
+        });
+        QVERIFY(peer.listen());
+        UpdateServerAddress address;
+        address.port = peer.port();
+        TcpSendRecvData net(address);
+        QByteArray name = device.toUtf8();
+        cilentrequest_s request;
+        QCOMPARE(net.BuildInqueryData(name.constData(), request), built);
+        serverresponse_s response;
+        QCOMPARE(net.SendDealInquery(name.data(), response), 0);
+        QCOMPARE(responseStatus(response), 19);
+
+        QCOMPARE(peer.requests().size(), 1);
+        const QByteArray sent = peer.requests().first().payload;
+        QCOMPARE(sent.size(), 1028);
+        QCOMPARE(sent.left(4), QByteArray::fromHex("01000000"));
+        QCOMPARE(sent, QByteArray(reinterpret_cast<const char*>(request.bytes), 1028));
+        const simdrive::Sector disk = m_rig.drive(device == kSda ? "sda" : "sdb")->identifyData();
+        QCOMPARE(sent.mid(4, 512),
+                 identify ? QByteArray(reinterpret_cast<const char*>(disk.data()), 512) : QByteArray(512, '\0'));
+        // The sample drive's page: "VLFD", 01 00 00 02, "VT1.2.0", then zero.
+        const QByteArray fdPage = QByteArray::fromHex("564C4644010000025654312E322E3000");
+        QCOMPARE(sent.mid(516, 16), fd ? fdPage : QByteArray(16, '\0'));
+        QCOMPARE(sent.mid(532), QByteArray(496, '\0'));
     }
 
     void upgrade_data()

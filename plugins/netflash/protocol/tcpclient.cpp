@@ -94,7 +94,7 @@ int TcpClient::wait_socket_ready_read()
     return NET_RECEIVE_TIMEOUT;
 }
 
-int TcpClient::fill(unsigned int wanted, const char* what)
+int TcpClient::fill(unsigned int wanted, const char* what, unsigned int counted)
 {
     while (m_held < wanted) {
         if (bytesAvailable() <= 0 && wait_socket_ready_read() != NET_SUCCESS) {
@@ -107,7 +107,7 @@ int TcpClient::fill(unsigned int wanted, const char* what)
             return NET_RECEIVE_TIMEOUT;
         }
         m_held += unsigned(n);
-        qDebug() << what << m_held;
+        qDebug() << what << m_held - counted;
     }
     return NET_SUCCESS;
 }
@@ -118,7 +118,7 @@ int TcpClient::receive()
     startBudget();
     if (m_receiveBuffer == nullptr)
         return NET_MALLOC_FAILED;
-    int rc = fill(kPackageHeaderSize, "receive header size:");
+    int rc = fill(kPackageHeaderSize, "receive header size:", 0);
     if (rc != NET_SUCCESS)
         return rc;
     const PackageHeader header = readPackageHeader(m_receiveBuffer);
@@ -126,7 +126,7 @@ int TcpClient::receive()
         qWarning() << "receive header invalid. length:" << header.totalLength;
         return NET_HEADER_INVALID;
     }
-    rc = fill(header.totalLength, "receive data size:");
+    rc = fill(header.totalLength, "receive data size:", kPackageHeaderSize);
     if (rc != NET_SUCCESS)
         return rc;
     const uint32_t crc = lm_CRC32(0, m_receiveBuffer + kPackageHeaderSize, header.totalLength - kPackageHeaderSize);

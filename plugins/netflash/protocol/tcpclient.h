@@ -37,8 +37,9 @@ public:
 private:
     void startBudget();
     int remainingBudget() const;
-    // Reads from the socket until `wanted` package bytes are held.
-    int fill(unsigned int wanted, const char* what);
+    // Reads from the socket until `wanted` package bytes are held; logs
+    // `what` with the bytes held beyond the first `counted`.
+    int fill(unsigned int wanted, const char* what, unsigned int counted);
     void dropStaleBytes();
 
     int m_waitTimeout = 30000;
