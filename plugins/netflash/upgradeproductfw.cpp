@@ -42,6 +42,11 @@ UpgradeProductFw::~UpgradeProductFw()
 {
     m_inquiryThread->disconnect(this);
     m_upgradeThread->disconnect(this);
+    disconnect(this, SIGNAL(singalinquery(int, QString)), this, SLOT(soltinquery(int, QString)));
+    // Network waits end soon; a firmware already handed to the service is
+    // written to the end.
+    m_inquiryThread->requestInterruption();
+    m_upgradeThread->requestInterruption();
     m_inquiryThread->wait();
     m_upgradeThread->wait();
     delete m_inquiryThread;

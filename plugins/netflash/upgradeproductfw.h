@@ -25,7 +25,8 @@ class UpgradeProductFw : public QWidget, public IPlugin
 
 public:
     explicit UpgradeProductFw(QWidget* parent = nullptr);
-    // Waits for a running inquiry or upgrade: an upgrade is never cut off.
+    // Ends the inquiry and upgrade threads: network waits end early, but a
+    // firmware handed to the disk service is written to the end.
     ~UpgradeProductFw() override;
 
     void recMsg(PluginMetaData msg) override;

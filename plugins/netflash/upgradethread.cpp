@@ -109,6 +109,11 @@ int UpgradeThread::flash(const std::string& device, const QByteArray& serverName
         return kFailed;
     }
     file.close();
+    // The plug-in is going away: a firmware not yet handed on stays unwritten.
+    if (isInterruptionRequested()) {
+        file.remove();
+        return kFailed;
+    }
     const int result = DiskInterface::GetInstance()->updateFW(QString::fromStdString(device), path, 0);
     file.remove();
     return result;

@@ -14,6 +14,7 @@
 #include "upgradeproductfw.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -209,6 +210,28 @@ private slots:
         QCOMPARE(chunks.last().last, 1u);
         QVERIFY(firmwareFolders().isEmpty());
         QCOMPARE(QDir(m_program.binDir()).entryList(QDir::Files | QDir::Hidden), QStringList());
+    }
+
+    // Unloading the plug-in during a download ends the upgrade thread soon,
+    // with nothing sent to the drive.
+    void unloadDuringTheDownload()
+    {
+        UpdateServerProcess server;
+        QVERIFY(startServer(server, "fw.sfb", firmwareImage(m_payload, true),
+                            {"--fault", "silence", "--fault-chunk", "2"}));
+        QVERIFY(m_program.writeSettings(server.port(), 60000));
+        std::unique_ptr<UpgradeProductFw> plugin(new UpgradeProductFw);
+        Watch watch;
+        showOffer(*plugin, watch, kOffered);
+        m_rig.drive()->clearCommandLog();
+        QTest::mouseClick(plugin->findChild<QPushButton*>("m_UpgradeBtn"), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(server.chunks().size(), 2, 15000);
+        QElapsedTimer clock;
+        clock.start();
+        plugin.reset();
+        QVERIFY2(clock.elapsed() < 3000, qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(downloadCommands(m_rig.drive()), 0);
+        QVERIFY(firmwareFolders().isEmpty());
     }
 
     void failures_data()

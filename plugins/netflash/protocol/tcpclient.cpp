@@ -5,9 +5,16 @@
 #include "lmcrc32.h"
 
 #include <QDebug>
+#include <QThread>
 
 #include <cstring>
 #include <new>
+
+namespace {
+
+const int kWaitSliceMs = 100;
+
+} // namespace
 
 TcpClient::TcpClient() = default;
 
@@ -70,13 +77,33 @@ void TcpClient::disconnect_server()
     abort();
 }
 
+// Waits up to `milliseconds` in short slices, so that a request to end the
+// thread (QThread::requestInterruption) ends the wait soon; false when the
+// time ran out, the thread is asked to end or the connection closed.
+bool TcpClient::waitSliced(bool forReading, int milliseconds)
+{
+    QElapsedTimer clock;
+    clock.start();
+    for (;;) {
+        const QThread* thread = QThread::currentThread();
+        const qint64 left = milliseconds - clock.elapsed();
+        if (left <= 0 || (thread != nullptr && thread->isInterruptionRequested())
+            || state() != QAbstractSocket::ConnectedState)
+            return false;
+        if (!forReading && bytesToWrite() == 0)
+            return true;
+        const int slice = int(qMin<qint64>(left, kWaitSliceMs));
+        if (forReading ? waitForReadyRead(slice) : waitForBytesWritten(slice))
+            return true;
+    }
+}
+
 int TcpClient::wait_socket_bytes_written()
 {
     for (int attempt = 0; attempt < m_waitAttempts && bytesToWrite() > 0; ++attempt) {
         const int wait = remainingBudget();
-        if (wait <= 0 || state() != QAbstractSocket::ConnectedState)
+        if (wait <= 0 || !waitSliced(false, wait))
             break;
-        waitForBytesWritten(wait);
     }
     return bytesToWrite() > 0 ? NET_SEND_TIMEOUT : NET_SUCCESS;
 }
@@ -85,11 +112,14 @@ int TcpClient::wait_socket_ready_read()
 {
     for (int attempt = 0; attempt < m_waitAttempts; ++attempt) {
         const int wait = remainingBudget();
-        // A closed connection brings nothing more.
-        if (wait <= 0 || state() != QAbstractSocket::ConnectedState)
+        if (wait <= 0)
             break;
-        if (waitForReadyRead(wait))
+        if (waitSliced(true, wait))
             return NET_SUCCESS;
+        // A closed connection brings nothing more, and an ended thread
+        // waits no longer.
+        if (state() != QAbstractSocket::ConnectedState || QThread::currentThread()->isInterruptionRequested())
+            break;
     }
     return NET_RECEIVE_TIMEOUT;
 }

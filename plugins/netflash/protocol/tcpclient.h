@@ -30,11 +30,13 @@ public:
     void disconnect_server();
 
     // Each wait lasts up to the wait timeout, and a whole send or receive is
-    // given at most the timeout times the number of attempts.
+    // given at most the timeout times the number of attempts. A wait ends
+    // early when the thread is asked to end (QThread::requestInterruption).
     void setWaitTimeout(int milliseconds);
     int waitTimeout() const { return m_waitTimeout; }
 
 private:
+    bool waitSliced(bool forReading, int milliseconds);
     void startBudget();
     int remainingBudget() const;
     // Reads from the socket until `wanted` package bytes are held; logs
