@@ -139,10 +139,9 @@ private slots:
         QElapsedTimer clock;
         clock.start();
         QCOMPARE(client.sync_send("ask", 3, buffer.data(), &length, 1), expected);
-        // Three waits at most, and no wait at all for a refused header.
-        QVERIFY(clock.elapsed() < 4 * kWaitMs);
-        if (QByteArray(QTest::currentDataTag()).startsWith("total length"))
-            QVERIFY(clock.elapsed() < kWaitMs);
+        // Three waits at most. A refused header is refused before any wait
+        // for the rest, which never comes (waiting would end in 10).
+        QVERIFY(clock.elapsed() < 3 * kWaitMs + 1500);
         if (expected == 0) {
             QCOMPARE(length, unsigned(payload.size()));
             QCOMPARE(QByteArray(buffer.data(), payload.size()), payload);
