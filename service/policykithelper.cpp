@@ -13,8 +13,16 @@ bool PolicyKitHelper::checkAuthorization(const QString &actionId, const QString 
 {
     if (callerBusName.isEmpty())
         return false;
+    PolkitQt1::Authority *authority = PolkitQt1::Authority::instance();
+    // The authority refuses every check while it holds the error of an
+    // earlier one (a caller that left the bus before its call was taken up,
+    // polkitd restarting), so each check starts from a clean state and
+    // leaves one behind.
+    authority->clearError();
     const PolkitQt1::SystemBusNameSubject subject(callerBusName);
-    const PolkitQt1::Authority::Result result = PolkitQt1::Authority::instance()->checkAuthorizationSync(
-        actionId, subject, PolkitQt1::Authority::AllowUserInteraction);
-    return result == PolkitQt1::Authority::Yes;
+    const PolkitQt1::Authority::Result result =
+        authority->checkAuthorizationSync(actionId, subject, PolkitQt1::Authority::AllowUserInteraction);
+    const bool failed = authority->hasError();
+    authority->clearError();
+    return !failed && result == PolkitQt1::Authority::Yes;
 }

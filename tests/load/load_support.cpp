@@ -1,0 +1,239 @@
+#include "load_support.h"
+
+#include "failure_injection.h"
+#include "hotplug_support.h"
+#include "servicerig.h"
+#include "sim_drive.h"
+#include "smart_pages.h"
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QThread>
+
+#include <cstring>
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace loadtest {
+
+namespace {
+
+const char kService[] = "com.velta.morvik.dbus";
+
+QByteArray sectorBytes(const simdrive::Sector &sector)
+{
+    return QByteArray(reinterpret_cast<const char *>(sector.data()), static_cast<int>(sector.size()));
+}
+
+void putLittle32(unsigned char *at, uint32_t value)
+{
+    for (int i = 0; i < 4; ++i)
+        at[i] = static_cast<unsigned char>(value >> (8 * i));
+}
+
+} // namespace
+
+DriveAnswers answersOf(const QString &device, const simdrive::SimDrive &drive)
+{
+    const simdrive::DriveDescription description = drive.description();
+    DriveAnswers answers;
+    answers.device = device;
+    answers.identify = sectorBytes(drive.identifyData());
+    answers.smartData = sectorBytes(simdrive::buildSmartDataPage(description.attributes));
+    answers.smartThresholds = sectorBytes(simdrive::buildSmartThresholdPage(description.thresholds));
+    return answers;
+}
+
+bool writePartitionTable(const std::string &imagePath, int count)
+{
+    if (count < 1 || count > 4)
+        return false;
+    unsigned char sector[512];
+    memset(sector, 0, sizeof(sector));
+    putLittle32(sector + 440, 0x4D564B00u + static_cast<uint32_t>(count)); // disk identifier
+    for (int i = 0; i < count; ++i) {
+        unsigned char *entry = sector + 446 + 16 * i;
+        entry[1] = 0xFE; // no CHS addresses: LBA only
+        entry[2] = 0xFF;
+        entry[3] = 0xFF;
+        entry[4] = 0x83; // Linux
+        entry[5] = 0xFE;
+        entry[6] = 0xFF;
+        entry[7] = 0xFF;
+        putLittle32(entry + 8, 2048u * static_cast<uint32_t>(i + 1));
+        putLittle32(entry + 12, 2048u);
+    }
+    sector[510] = 0x55;
+    sector[511] = 0xAA;
+    const int fd = ::open(imagePath.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool written = ::pwrite(fd, sector, sizeof(sector), 0) == static_cast<ssize_t>(sizeof(sector));
+    return ::close(fd) == 0 && written;
+}
+
+qint64 residentKiB(qint64 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (!line.startsWith("VmRSS:"))
+            continue;
+        bool ok = false;
+        const qint64 value = line.mid(6).trimmed().split(' ').value(0).toLongLong(&ok);
+        return ok ? value : -1;
+    }
+    return -1;
+}
+
+QString findEventSocket(const QString &testbedDir, int timeoutMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    do {
+        const QStringList names = QDir(testbedDir).entryList({QStringLiteral("event*")}, QDir::System);
+        if (!names.isEmpty())
+            return testbedDir + QLatin1Char('/') + names.first();
+        QThread::msleep(20);
+    } while (timer.elapsed() < timeoutMs);
+    return QString();
+}
+
+bool sendDiskEvent(const QString &socketPath, const char *action, const QString &disk)
+{
+    const QByteArray message = uevent_message({QByteArray("ACTION=") + action, "SUBSYSTEM=block",
+                                               "DEVNAME=" + disk.toLocal8Bit(), "DEVTYPE=disk"});
+    sockaddr_un to;
+    memset(&to, 0, sizeof(to));
+    to.sun_family = AF_UNIX;
+    const QByteArray name = socketPath.toLocal8Bit();
+    if (name.size() >= int(sizeof(to.sun_path)))
+        return false;
+    memcpy(to.sun_path, name.constData(), static_cast<size_t>(name.size()));
+    const int fd = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return false;
+    const ssize_t sent = sendto(fd, message.constData(), static_cast<size_t>(message.size()), 0,
+                                reinterpret_cast<sockaddr *>(&to), sizeof(to));
+    close(fd);
+    return sent == message.size();
+}
+
+void pullDrive(simdrive::SimDrive *drive)
+{
+    for (int ata = 0; ata < 2; ++ata) {
+        for (int code = 0; code < 256; ++code) {
+            simdrive::Injection injection;
+            injection.kind = simdrive::InjectionKind::Reject;
+            injection.matcher.ata = ata == 1;
+            injection.matcher.code = static_cast<uint8_t>(code);
+            drive->addInjection(injection);
+        }
+    }
+}
+
+QDBusMessage callService(const QString &connectionName, const QString &method, const QVariantList &args,
+                         int timeoutMs)
+{
+    QDBusMessage message = QDBusMessage::createMethodCall(QString::fromLatin1(kService), QStringLiteral("/"),
+                                                          QString::fromLatin1(kService), method);
+    message.setArguments(args);
+    return QDBusConnection(connectionName).call(message, QDBus::Block, timeoutMs);
+}
+
+QByteArray bytesOf(const QDBusMessage &reply)
+{
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().size() != 1)
+        return QByteArray("no reply: ") + reply.errorMessage().toUtf8();
+    return reply.arguments().at(0).toByteArray();
+}
+
+int intOf(const QDBusMessage &reply, int noAnswer)
+{
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().size() != 1)
+        return noAnswer;
+    return reply.arguments().at(0).toInt();
+}
+
+bool ScanStream::listen(ServiceRig &rig)
+{
+    QDBusConnection bus = rig.connection();
+    const QString service = QString::fromLatin1(kService);
+    bool ok = bus.connect(service, QStringLiteral("/"), service, QStringLiteral("result_ready"), this,
+                          SLOT(onRead(qulonglong, int)));
+    ok = bus.connect(service, QStringLiteral("/"), service, QStringLiteral("work_done"), this, SLOT(onDone(int)))
+        && ok;
+    // A call after the match rules makes sure the bus applies them first.
+    return ok && rig.call(QStringLiteral("setHotplug"), {1}).type() == QDBusMessage::ReplyMessage;
+}
+
+int ScanStream::doneCount() const
+{
+    int count = 0;
+    for (const auto &event : events)
+        count += event.first == kDone ? 1 : 0;
+    return count;
+}
+
+void ScanStream::onRead(qulonglong size, int status)
+{
+    events << qMakePair(size, status);
+}
+
+void ScanStream::onDone(int status)
+{
+    events << qMakePair(kDone, status);
+    emit scanEnded(status);
+}
+
+std::unique_ptr<QProcess> startClientProcess(const ServiceRig &rig, const QString &method, const QStringList &args)
+{
+    std::unique_ptr<QProcess> client(new QProcess);
+    client->setProcessEnvironment(rig.clientEnvironment());
+    client->setProcessChannelMode(QProcess::MergedChannels);
+    client->start(QStringLiteral("dbus-send"),
+                  QStringList{QStringLiteral("--system"), QStringLiteral("--print-reply"),
+                              QStringLiteral("--reply-timeout=300000"),
+                              QStringLiteral("--dest=") + QString::fromLatin1(kService), QStringLiteral("/"),
+                              QString::fromLatin1(kService) + QLatin1Char('.') + method}
+                      + args);
+    if (!client->waitForStarted(10000))
+        return nullptr;
+    return client;
+}
+
+QByteArray firmwarePattern(int size, quint8 seed)
+{
+    QByteArray bytes(size, '\0');
+    for (int i = 0; i < size; ++i)
+        bytes[i] = static_cast<char>((i / 512 * 7 + i * 13 + seed) & 0xFF);
+    return bytes;
+}
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+}
+
+bool spinUntil(const std::function<bool()> &condition, int timeoutMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(1);
+    }
+    return true;
+}
+
+} // namespace loadtest

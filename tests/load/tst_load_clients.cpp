@@ -1,0 +1,193 @@
+// Clients that go away: a client process killed while the service works on
+// its call (a drive command that runs into its timeout, a large firmware
+// download), and one killed while its call still waits behind another. The
+// service finishes or refuses what it holds and serves the next call.
+#include "drive_support.h"
+#include "failure_injection.h"
+#include "load_support.h"
+
+#include <QDBusConnection>
+#include <QDBusPendingCall>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QtTest>
+
+#include <signal.h>
+
+using namespace loadtest;
+
+namespace {
+
+const int kDownloadBytes = 32 * 1024 * 1024; // 512 pieces of 64 KiB
+
+bool processAlive(qint64 pid)
+{
+    return pid > 0 && ::kill(static_cast<pid_t>(pid), 0) == 0;
+}
+
+void killClient(QProcess *client)
+{
+    ::kill(static_cast<pid_t>(client->processId()), SIGKILL);
+    client->waitForFinished(10000);
+}
+
+} // namespace
+
+class LoadClientsTest : public QObject
+{
+    Q_OBJECT
+
+    DriveBus m_bus;
+    QTemporaryDir m_files;
+    DriveAnswers m_sda;
+    DriveAnswers m_sdb;
+
+    QByteArray identify(const QString &device)
+    {
+        return bytesOf(m_bus.rig().call(QStringLiteral("getIdentify"), {device, 0}));
+    }
+
+    bool sawCommands(simdrive::SimDrive *drive, size_t count)
+    {
+        return spinUntil([drive, count]() { return drive->commandLog().size() >= count; }, 20000);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_files.isValid());
+        QVERIFY2(m_bus.addDriveFromFile("sda", SIMDRIVE_DRIVES_DIR "/healthy.drive"), qPrintable(m_bus.error()));
+        QVERIFY2(m_bus.addDrive("sdb", drivetest::driveText("max_firmware_size = 33554432\n")),
+                 qPrintable(m_bus.error()));
+        QVERIFY2(m_bus.start(), qPrintable(m_bus.error()));
+        m_sda = answersOf(QStringLiteral("/dev/sda"), *m_bus.drive("sda"));
+        m_sdb = answersOf(QStringLiteral("/dev/sdb"), *m_bus.drive("sdb"));
+    }
+
+    void cleanup()
+    {
+        m_bus.drive("sda")->clearInjections();
+        m_bus.drive("sdb")->clearInjections();
+        m_bus.drive("sda")->clearCommandLog();
+        m_bus.drive("sdb")->clearCommandLog();
+    }
+
+    void cleanupTestCase()
+    {
+        m_bus.stop();
+    }
+
+    // The drive holds IDENTIFY for two seconds and then reports a time-out;
+    // the caller is killed in between. The service answers into the void
+    // and takes the next call.
+    void clientGoneDuringTimedOutCommand()
+    {
+        simdrive::Injection late;
+        QVERIFY(simdrive::parseInjection(simdrive::InjectionKind::Timeout, "ata:EC 2000", &late));
+        m_bus.drive("sda")->addInjection(late);
+        const QStringList before = m_bus.rig().serviceLog();
+
+        std::unique_ptr<QProcess> client =
+            startClientProcess(m_bus.rig(), QStringLiteral("getIdentify"),
+                               {QStringLiteral("string:/dev/sda"), QStringLiteral("int32:0")});
+        QVERIFY(client);
+        QVERIFY2(sawCommands(m_bus.drive("sda"), 1), "the client's IDENTIFY never reached the drive");
+        killClient(client.get());
+
+        QElapsedTimer clock;
+        clock.start();
+        QCOMPARE(identify(QStringLiteral("/dev/sdb")), m_sdb.identify);
+        QVERIFY(processAlive(m_bus.rig().servicePid()));
+        // The drive saw the one command and answered it with a time-out.
+        const std::vector<simdrive::CommandRecord> log = m_bus.drive("sda")->commandLog();
+        QCOMPARE(log.size(), size_t(1));
+        QCOMPARE(int(log[0].hostStatus), int(simdrive::kDidTimeOut));
+
+        m_bus.drive("sda")->clearInjections();
+        QCOMPARE(identify(QStringLiteral("/dev/sda")), m_sda.identify);
+        if (!ServiceRig::logCaptured())
+            QSKIP("another system logger owns /dev/log; log lines are not captured here");
+        QString missing;
+        QVERIFY2(drivetest::logGained(m_bus.rig(), before, {QStringLiteral("getidentify info failed")}, &missing),
+                 qPrintable(missing));
+    }
+
+    // A 32 MiB download whose caller is killed after a few pieces: the
+    // download is one call, and it runs to its end with every piece in its
+    // place; the service then serves the next call.
+    void clientGoneDuringFirmwareDownload()
+    {
+        const QByteArray firmware = firmwarePattern(kDownloadBytes, 21);
+        const QString path = m_files.filePath(QStringLiteral("gone.bin"));
+        QVERIFY(writeFile(path, firmware));
+
+        std::unique_ptr<QProcess> client = startClientProcess(m_bus.rig(), QStringLiteral("updateFW"),
+                                                              {QStringLiteral("string:/dev/sdb"),
+                                                               QStringLiteral("string:") + path, QStringLiteral("int32:0")});
+        QVERIFY(client);
+        simdrive::SimDrive *sdb = m_bus.drive("sdb");
+        QVERIFY2(spinUntil([sdb]() { return sdb->firmwarePieces() >= 4; }, 30000), "the download did not start");
+        killClient(client.get());
+        const unsigned piecesAtKill = sdb->firmwarePieces();
+
+        QCOMPARE(identify(QStringLiteral("/dev/sda")), m_sda.identify);
+        QVERIFY(processAlive(m_bus.rig().servicePid()));
+        QVERIFY2(piecesAtKill < 512, "the download had ended before its client was killed");
+        QCOMPARE(sdb->firmwarePieces(), 512u);
+        const std::vector<uint8_t> received = sdb->receivedFirmware();
+        QCOMPARE(received.size(), size_t(kDownloadBytes));
+        QVERIFY(QByteArray(reinterpret_cast<const char *>(received.data()), int(received.size())) == firmware);
+        QFile::remove(path);
+    }
+
+    // A client sends a firmware download while the service is held up by a
+    // slow drive, and is killed before its turn. The caller is gone when the
+    // call is taken up, so nobody is there to authorize it: the download is
+    // refused and nothing reaches the drive.
+    void clientGoneBeforeItsCallIsTaken()
+    {
+        if (!ServiceRig::logCaptured())
+            QSKIP("another system logger owns /dev/log; the refusal cannot be seen here");
+        const QString path = m_files.filePath(QStringLiteral("queued.bin"));
+        QVERIFY(writeFile(path, firmwarePattern(200000, 5)));
+        simdrive::Injection late;
+        QVERIFY(simdrive::parseInjection(simdrive::InjectionKind::Timeout, "ata:EC 4000", &late));
+        m_bus.drive("sda")->addInjection(late);
+        const QStringList before = m_bus.rig().serviceLog();
+
+        QDBusMessage slow = QDBusMessage::createMethodCall(QStringLiteral("com.velta.morvik.dbus"), QStringLiteral("/"),
+                                                           QStringLiteral("com.velta.morvik.dbus"),
+                                                           QStringLiteral("getIdentify"));
+        slow << QStringLiteral("/dev/sda") << 0;
+        QDBusPendingCall held = m_bus.rig().connection().asyncCall(slow, 60000);
+        QVERIFY2(sawCommands(m_bus.drive("sda"), 1), "the slow IDENTIFY never reached the drive");
+
+        std::unique_ptr<QProcess> client = startClientProcess(m_bus.rig(), QStringLiteral("updateFW"),
+                                                              {QStringLiteral("string:/dev/sdb"),
+                                                               QStringLiteral("string:") + path, QStringLiteral("int32:0")});
+        QVERIFY(client);
+        // The client sends its call within this time; the service is still
+        // held for more than two seconds after it.
+        QTest::qWait(1200);
+        QCOMPARE(client->state(), QProcess::Running);
+        killClient(client.get());
+
+        held.waitForFinished();
+        QVERIFY(held.isFinished() && !held.isError());
+        QCOMPARE(bytesOf(held.reply()), QByteArray());
+        // The refusal is the vanished caller's alone: the next caller is
+        // authorized as before.
+        QCOMPARE(identify(QStringLiteral("/dev/sdb")), m_sdb.identify);
+        QString missing;
+        QVERIFY2(drivetest::logGained(m_bus.rig(), before, {QStringLiteral("updateFW AUTHOR_FAILED")}, &missing),
+                 "the killed client's call never reached the service");
+        // Only the IDENTIFY just above reached sdb.
+        const std::vector<simdrive::CommandRecord> log = m_bus.drive("sdb")->commandLog();
+        QCOMPARE(log.size(), size_t(1));
+        QCOMPARE(int(log[0].cdb.at(14)), 0xEC);
+        QFile::remove(path);
+    }
+};
+
+QTEST_GUILESS_MAIN(LoadClientsTest)
+#include "tst_load_clients.moc"

@@ -1,0 +1,169 @@
+// Drive commands that run into their timeout: the drive answers late, with
+// the host's time-out status and nothing transferred. The service must give
+// the method's failure value (never a half-filled sector or a success), and
+// the next call, queued behind it by another client, must be served.
+#include "drive_support.h"
+#include "failure_injection.h"
+#include "load_support.h"
+
+#include <QDBusConnection>
+#include <QDBusPendingCall>
+#include <QElapsedTimer>
+#include <QtTest>
+
+using namespace loadtest;
+
+namespace {
+
+const char kService[] = "com.velta.morvik.dbus";
+const int kLateMs = 1500;
+
+QDBusPendingCall callAsync(const QString &connectionName, const QString &method, const QVariantList &args)
+{
+    QDBusMessage message = QDBusMessage::createMethodCall(QString::fromLatin1(kService), QStringLiteral("/"),
+                                                          QString::fromLatin1(kService), method);
+    message.setArguments(args);
+    return QDBusConnection(connectionName).asyncCall(message, 120000);
+}
+
+// The vendor page as the drive keeps it: its first bytes, then the fill.
+QByteArray fdPageOf(const simdrive::DriveDescription &description)
+{
+    QByteArray page(512, static_cast<char>(description.fdFill));
+    for (size_t i = 0; i < description.fdPage.size() && i < 512; ++i)
+        page[int(i)] = static_cast<char>(description.fdPage[i]);
+    return page;
+}
+
+} // namespace
+
+class LoadTimeoutsTest : public QObject
+{
+    Q_OBJECT
+
+    DriveBus m_bus;
+    QTemporaryDir m_files;
+    DriveAnswers m_sda;
+    DriveAnswers m_sdb;
+    QString m_firmware;
+    const QString m_other = QStringLiteral("morvik-load-other-client");
+
+    QVariant answerOf(const QDBusMessage &reply)
+    {
+        return reply.type() == QDBusMessage::ReplyMessage && reply.arguments().size() == 1 ? reply.arguments().at(0)
+                                                                                          : QVariant();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_files.isValid());
+        QVERIFY2(m_bus.addDriveFromFile("sda", SIMDRIVE_DRIVES_DIR "/healthy.drive"), qPrintable(m_bus.error()));
+        QVERIFY2(m_bus.addDriveFromFile("sdb", SIMDRIVE_DRIVES_DIR "/worn.drive"), qPrintable(m_bus.error()));
+        QVERIFY2(m_bus.start(), qPrintable(m_bus.error()));
+        QVERIFY(QDBusConnection::connectToBus(m_bus.rig().busAddress(), m_other).isConnected());
+        m_sda = answersOf(QStringLiteral("/dev/sda"), *m_bus.drive("sda"));
+        m_sdb = answersOf(QStringLiteral("/dev/sdb"), *m_bus.drive("sdb"));
+        // 200,000 bytes: pieces at blocks 0, 128, 256 and 384.
+        m_firmware = m_files.filePath(QStringLiteral("late.bin"));
+        QVERIFY(writeFile(m_firmware, firmwarePattern(200000, 3)));
+    }
+
+    void cleanup()
+    {
+        m_bus.drive("sda")->clearInjections();
+        m_bus.drive("sda")->clearCommandLog();
+    }
+
+    void cleanupTestCase()
+    {
+        QDBusConnection::disconnectFromBus(m_other);
+        m_bus.stop();
+    }
+
+    void lateCommandFailsAndTheNextCallIsServed_data()
+    {
+        QTest::addColumn<QString>("method");
+        QTest::addColumn<QVariantList>("args");
+        QTest::addColumn<QString>("late");    // the command that times out
+        QTest::addColumn<int>("delayMs");      // 0: the command's own timeout
+        QTest::addColumn<QVariant>("failure"); // what the method answers then
+        QTest::addColumn<int>("commands");     // what reached the drive, the late one last
+        const QVariantList sda0{QStringLiteral("/dev/sda"), 0};
+        const QVariant empty = QByteArray();
+        QTest::newRow("identify") << "getIdentify" << sda0 << "ata:EC" << kLateMs << empty << 1;
+        QTest::newRow("identify, plain SCSI") << "getIdentify" << QVariantList{QStringLiteral("/dev/sda"), 1}
+                                              << "ata:EC" << kLateMs << empty << 1;
+        QTest::newRow("identify at its own 10 s timeout") << "getIdentify" << sda0 << "ata:EC" << 0 << empty << 1;
+        QTest::newRow("SMART enable") << "getSamrtd0" << sda0 << "ata:B0/D8" << kLateMs << empty << 1;
+        QTest::newRow("SMART data") << "getSamrtd0" << sda0 << "ata:B0/D0" << kLateMs << empty << 2;
+        QTest::newRow("SMART thresholds") << "getSamrtd1" << sda0 << "ata:B0/D1" << kLateMs << empty << 2;
+        QTest::newRow("vendor page") << "getFd" << sda0 << "ata:FD/D2" << kLateMs << empty << 1;
+        QTest::newRow("firmware piece") << "updateFW" << QVariantList{QStringLiteral("/dev/sda"), m_firmware, 0}
+                                        << "ata:92@8000" << kLateMs << QVariant(14) << 2;
+    }
+
+    void lateCommandFailsAndTheNextCallIsServed()
+    {
+        QFETCH(QString, method);
+        QFETCH(QVariantList, args);
+        QFETCH(QString, late);
+        QFETCH(int, delayMs);
+        QFETCH(QVariant, failure);
+        QFETCH(int, commands);
+        simdrive::SimDrive *sda = m_bus.drive("sda");
+        simdrive::Injection injection;
+        QVERIFY(simdrive::parseInjection(simdrive::InjectionKind::Timeout,
+                                         (late + QStringLiteral(" %1").arg(delayMs)).toStdString(), &injection));
+        sda->addInjection(injection);
+
+        // The late call, and behind it another client's call to another drive.
+        QElapsedTimer clock;
+        clock.start();
+        QDBusPendingCall lateCall = callAsync(m_bus.rig().connection().name(), method, args);
+        QVERIFY2(spinUntil([sda, commands]() { return int(sda->commandLog().size()) >= commands; }, 30000),
+                 "the late command never reached the drive");
+        QDBusPendingCall next = callAsync(m_other, QStringLiteral("getSamrtd0"), {QStringLiteral("/dev/sdb"), 0});
+        lateCall.waitForFinished();
+        const qint64 tookMs = clock.elapsed();
+        next.waitForFinished();
+        const QDBusMessage first = lateCall.reply();
+
+        QCOMPARE(answerOf(first), failure);
+        const std::vector<simdrive::CommandRecord> log = sda->commandLog();
+        QCOMPARE(int(log.size()), commands);
+        QCOMPARE(int(log.back().hostStatus), int(simdrive::kDidTimeOut));
+        QCOMPARE(int(log.back().transferred), 0);
+        for (size_t i = 0; i + 1 < log.size(); ++i)
+            QCOMPARE(int(log[i].hostStatus), 0);
+        // The answer came only when the drive gave up.
+        const qint64 waited = delayMs != 0 ? delayMs : qint64(log.back().timeoutMs);
+        QVERIFY2(tookMs >= waited - 100, qPrintable(QStringLiteral("answered after %1 ms").arg(tookMs)));
+        QVERIFY(!next.isError());
+        QCOMPARE(bytesOf(next.reply()), m_sdb.smartData);
+        if (method == QLatin1String("updateFW"))
+            QCOMPARE(sda->firmwarePieces(), unsigned(commands - 1));
+
+        // The drive answers again: so does the service.
+        sda->clearInjections();
+        sda->clearCommandLog();
+        const QDBusMessage again = m_bus.rig().call(method, args, 120000);
+        if (method == QLatin1String("getIdentify"))
+            QCOMPARE(bytesOf(again), m_sda.identify);
+        else if (method == QLatin1String("getSamrtd0"))
+            QCOMPARE(bytesOf(again), m_sda.smartData);
+        else if (method == QLatin1String("getSamrtd1"))
+            QCOMPARE(bytesOf(again), m_sda.smartThresholds);
+        else if (method == QLatin1String("getFd"))
+            QCOMPARE(bytesOf(again), fdPageOf(sda->description()));
+        else
+            QCOMPARE(intOf(again), 0);
+        if (method == QLatin1String("updateFW"))
+            QCOMPARE(sda->firmwarePieces(), 4u);
+        for (const simdrive::CommandRecord &record : sda->commandLog())
+            QCOMPARE(int(record.hostStatus), 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(LoadTimeoutsTest)
+#include "tst_load_timeouts.moc"
