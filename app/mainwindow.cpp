@@ -131,9 +131,10 @@ void MainWindow::initControls()
 {
     ui->tabMainWidget->clear();
     ui->tabMainWidget->setTabPosition(QTabWidget::West);
-    // The tab bar does not own its style: the style is a child of the bar.
+    // The tab bar does not own its style, which must outlive it: the window
+    // deletes the style after the central widget, which holds the tab bar.
     auto* style = new HorizontalStyleTab;
-    style->setParent(ui->tabMainWidget->tabBar());
+    style->setParent(this);
     ui->tabMainWidget->tabBar()->setStyle(style);
 }
 
