@@ -107,7 +107,9 @@ cmake --install "$build" >/dev/null
 demo=$(mktemp -d /tmp/morvik-demo.XXXXXX)
 chmod 755 "$demo"
 rule=""
+updates=""
 cleanup() {
+  [ -n "$updates" ] && kill "$updates" 2>/dev/null && wait "$updates" 2>/dev/null
   [ -n "$rule" ] && rm -f "$rule"
   rm -rf "$demo"
 }
@@ -144,6 +146,10 @@ EOF
   say "polkit rule for $user: $rule (removed at the end)"
 fi
 
-say "simulated SSDs from tests/demo/drives/demo-drives.conf; /dev/sdb is worn down to its life threshold"
+say "update server on 127.0.0.1:3230 offering VT1.3.0 to R420E disks; requests logged to $demo/updates/requests.log"
+"$root/tools/update-server/demo/demo.sh" "$build" "$demo/updates" >"$demo/update-server.log" 2>&1 &
+updates=$!
+
+say "simulated SSDs from tests/demo/drives/demo-drives.conf; /dev/sdb is worn down to its life threshold, /dev/sdd is an R420E disk with an update waiting"
 "$build/tools/simdrives/morvik-simdrives" --work "$demo/drives" "$root/tests/demo/drives/demo-drives.conf" \
   --exec "$root/tools/run.sh" --gui-stage "$demo" "$user"
