@@ -4,13 +4,21 @@
 # report, a leak or an input that hangs fails the run; the input that did it
 # is kept under <build>/fuzz-artifacts/.
 #   MORVIK_FUZZ_BUILD_DIR  build folder (default: build-fuzz in the source tree)
-#   MORVIK_FUZZ_SECONDS    seconds per target (default: 60)
+#   MORVIK_FUZZ_SECONDS    seconds per target (default: 20)
+#   MORVIK_FUZZ_BUILD_ONLY set to 1: configure and build, run nothing
+#                          (bench/fuzz/run-long.sh builds this way)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${MORVIK_FUZZ_BUILD_DIR:-$root/build-fuzz}
-seconds=${MORVIK_FUZZ_SECONDS:-60}
+seconds=${MORVIK_FUZZ_SECONDS:-20}
+started=$SECONDS
 
+# The whole tree is compiled with coverage instrumentation and the address
+# and undefined-behaviour sanitizers, so that the project's libraries the
+# targets link are seen by libFuzzer and checked like the targets themselves.
+instrument="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined"
 cmake -S "$root" -B "$build" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+  -DCMAKE_C_FLAGS="$instrument" -DCMAKE_CXX_FLAGS="$instrument" \
   -DMORVIK_FUZZ=ON -DMORVIK_WERROR=ON >/dev/null
 
 shopt -s nullglob
@@ -24,6 +32,10 @@ for manifest in "${manifests[@]}"; do
   targets+=("$(basename "$manifest" .target)")
 done
 cmake --build "$build" -j"$(nproc)" --target "${targets[@]}"
+echo "fuzz-ci: ${#targets[@]} targets built in $((SECONDS - started)) s"
+if [ "${MORVIK_FUZZ_BUILD_ONLY:-0}" = 1 ]; then
+  exit 0
+fi
 
 artifacts=$build/fuzz-artifacts
 mkdir -p "$artifacts"
@@ -47,4 +59,5 @@ for manifest in "${manifests[@]}"; do
     failed=1
   fi
 done
+echo "fuzz-ci: done in $((SECONDS - started)) s"
 exit "$failed"
