@@ -84,7 +84,12 @@ private slots:
 
         QDBusPendingCall download = m_bus.rig().connection().asyncCall(
             methodCall(QStringLiteral("updateFW"), {QStringLiteral("/dev/sdb"), path, 0}), 300000);
-        QVERIFY2(spinUntil([sdb]() { return sdb->firmwarePieces() >= 16; }, 60000), "the download did not start");
+        const bool started = spinUntil([sdb, &download]() { return sdb->firmwarePieces() >= 16 || download.isFinished(); },
+                                       60000);
+        QVERIFY2(started && sdb->firmwarePieces() >= 16,
+                 qPrintable(QStringLiteral("the download did not get going: %1 pieces, answer %2")
+                                .arg(sdb->firmwarePieces())
+                                .arg(download.isFinished() ? intOf(download.reply()) : -1)));
         pullDrive(sdb);
         const unsigned pieces = sdb->firmwarePieces();
         download.waitForFinished();
