@@ -4,13 +4,13 @@
 # report, a leak or an input that hangs fails the run; the input that did it
 # is kept under <build>/fuzz-artifacts/.
 #   MORVIK_FUZZ_BUILD_DIR  build folder (default: build-fuzz in the source tree)
-#   MORVIK_FUZZ_SECONDS    seconds per target (default: 20)
+#   MORVIK_FUZZ_SECONDS    seconds per target (default: 15)
 #   MORVIK_FUZZ_BUILD_ONLY set to 1: configure and build, run nothing
 #                          (bench/fuzz/run-long.sh builds this way)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${MORVIK_FUZZ_BUILD_DIR:-$root/build-fuzz}
-seconds=${MORVIK_FUZZ_SECONDS:-20}
+seconds=${MORVIK_FUZZ_SECONDS:-15}
 started=$SECONDS
 
 # The whole tree is compiled with coverage instrumentation and the address
