@@ -184,6 +184,10 @@ FaultyDisk::FaultyDisk(qulonglong size, const QStringList &badRegions, int delay
                     QByteArray(), &device)
         == 0)
         m_device = device.trimmed();
+    // Without read-ahead every read asks for exactly its own block, so a
+    // failing region never spills over into the block before it.
+    if (!m_device.isEmpty())
+        run_command(QStringLiteral("blockdev"), {QStringLiteral("--setra"), QStringLiteral("0"), m_device});
 }
 
 FaultyDisk::~FaultyDisk()
