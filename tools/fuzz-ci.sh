@@ -17,6 +17,9 @@ started=$SECONDS
 # and undefined-behaviour sanitizers, so that the project's libraries the
 # targets link are seen by libFuzzer and checked like the targets themselves.
 instrument="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined"
+# The manifests are written anew by every configure; one left from a target
+# that no longer exists would name nothing to build.
+rm -rf "$build/fuzz-targets"
 cmake -S "$root" -B "$build" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DCMAKE_C_FLAGS="$instrument" -DCMAKE_CXX_FLAGS="$instrument" \
   -DMORVIK_FUZZ=ON -DMORVIK_WERROR=ON >/dev/null
