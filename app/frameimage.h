@@ -9,7 +9,8 @@ class FrameImage : public QFrame
     Q_OBJECT
 
 public:
-    enum Status { Normal = 0, Hover = 1, Click = 2, Disable = 3 };
+    // Fixed to int: any int is a valid Status, so a stray value is handled, not undefined.
+    enum Status : int { Normal = 0, Hover = 1, Click = 2, Disable = 3 };
 
     explicit FrameImage(QWidget* parent = nullptr);
 

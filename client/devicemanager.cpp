@@ -53,17 +53,27 @@ Device *DeviceManager::getDevice(QString name) const
 bool DeviceManager::remove(const QString &name)
 {
     std::lock_guard<std::mutex> lock(mutex);
-    return devices.remove(name) > 0;
+    Device *device = devices.take(name);
+    if (!device)
+        return false;
+    retired.push_back(device);
+    return true;
 }
 
 void DeviceManager::scanFinish(const std::vector<DiskInfo> &infos)
 {
     QMap<QString, Device *> scanned;
+    std::vector<Device *> replaced;
     for (const DiskInfo &info : infos) {
         Device *device = new Device(info);
+        if (Device *old = scanned.value(device->name(), nullptr))
+            replaced.push_back(old);
         scanned.insert(device->name(), device);
     }
     std::lock_guard<std::mutex> lock(mutex);
+    for (Device *old : devices)
+        replaced.push_back(old);
+    retired.insert(retired.end(), replaced.begin(), replaced.end());
     devices = scanned;
 }
 
@@ -71,5 +81,7 @@ void DeviceManager::scanFinish(const DiskInfo &info)
 {
     Device *device = new Device(info);
     std::lock_guard<std::mutex> lock(mutex);
+    if (Device *old = devices.value(device->name(), nullptr))
+        retired.push_back(old);
     devices.insert(device->name(), device);
 }

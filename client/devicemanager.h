@@ -41,6 +41,8 @@ private:
 
     mutable std::mutex mutex;
     QMap<QString, Device *> devices;
+    // Records removed or replaced in the registry: kept, never freed.
+    std::vector<Device *> retired;
     QString current;
 };
 

@@ -9,7 +9,7 @@
 
 dbus::dbus(QObject *parent)
     : QObject(parent)
-    , m_diskErrorScan(new DiskErrorScan)
+    , m_diskErrorScan(new DiskErrorScan(this))
     , m_hotPlugThread(new HotPlugThread)
 {
     // The workers emit from their own threads; these connections queue the

@@ -42,7 +42,12 @@ BlockTestbed::~BlockTestbed()
 
 QString BlockTestbed::root() const
 {
-    return m_testbed ? QString::fromUtf8(umockdev_testbed_get_root_dir(m_testbed)) : QString();
+    if (!m_testbed)
+        return QString();
+    gchar *dir = umockdev_testbed_get_root_dir(m_testbed); // a copy the caller frees
+    const QString root = QString::fromUtf8(dir);
+    g_free(dir);
+    return root;
 }
 
 QProcessEnvironment BlockTestbed::environment() const

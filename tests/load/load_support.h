@@ -67,7 +67,7 @@ class ScanStream : public QObject
     Q_OBJECT
 
 public:
-    static const qulonglong kDone = ~0ULL;
+    static constexpr qulonglong kDone = ~0ULL;
 
     bool listen(ServiceRig &rig);
     QList<QPair<qulonglong, int>> events;

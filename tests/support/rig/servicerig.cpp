@@ -9,6 +9,9 @@
 #include <QUuid>
 
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <unistd.h>
 
 namespace {
 
@@ -28,6 +31,43 @@ bool writeFile(const QString &path, const QByteArray &data)
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(data) == data.size();
 }
+
+#ifdef MORVIK_RIG_SANITIZED
+// Sanitized builds (MORVIK_SANITIZE): the service writes its sanitizer reports
+// to its log; stop() prints them and the test program then ends with status 1,
+// whatever its own checks said.
+bool g_serviceReported = false;
+
+void failAtExit()
+{
+    if (g_serviceReported) {
+        std::fprintf(stderr, "ServiceRig: morvik-service reported sanitizer errors (above); the test fails\n");
+        std::fflush(stderr);
+        _exit(1);
+    }
+}
+
+// Prints what the service wrote when it holds a sanitizer report (each ends
+// with a "SUMMARY: <name>Sanitizer: ..." line) and fails the test program.
+void checkServiceOutput(qint64 pid, const QString &output)
+{
+    if (!output.contains(QRegularExpression(QStringLiteral("SUMMARY: [A-Za-z]*Sanitizer"))))
+        return;
+    std::fprintf(stderr, "ServiceRig: sanitizer report of morvik-service (pid %lld):\n%s\n",
+                 static_cast<long long>(pid), output.toLocal8Bit().constData());
+    std::fflush(stderr);
+    if (!g_serviceReported)
+        std::atexit(failAtExit);
+    g_serviceReported = true;
+}
+
+// Adds options to an ASAN_OPTIONS-style list; later ones win.
+void appendOptions(QProcessEnvironment &env, const QString &variable, const QString &options)
+{
+    const QString old = env.value(variable);
+    env.insert(variable, old.isEmpty() ? options : old + QLatin1Char(':') + options);
+}
+#endif
 
 } // namespace
 
@@ -120,6 +160,18 @@ bool ServiceRig::startService(const QProcessEnvironment &extraEnv)
     QProcessEnvironment env = clientEnvironment();
     for (const QString &key : extraEnv.keys())
         env.insert(key, extraEnv.value(key));
+#ifdef MORVIK_RIG_SANITIZED
+    // A leak check when the service gets SIGTERM, preloaded after umockdev's
+    // preload. Preloads come before the ASan runtime in the service, which ASan
+    // refuses without verify_asan_link_order=0. Reports go to the service's
+    // log: a log_path file would make ASan call mkdir() at start-up, before
+    // umockdev's preload is ready for it, and crash.
+    const QString preload = env.value(QStringLiteral("LD_PRELOAD"));
+    env.insert(QStringLiteral("LD_PRELOAD"), (preload.isEmpty() ? QString() : preload + QLatin1Char(':'))
+                                                 + QStringLiteral(MORVIK_RIG_LEAKCHECK_PRELOAD));
+    appendOptions(env, QStringLiteral("ASAN_OPTIONS"), QStringLiteral("verify_asan_link_order=0:log_path=stderr"));
+    appendOptions(env, QStringLiteral("UBSAN_OPTIONS"), QStringLiteral("log_path=stderr"));
+#endif
     m_service.reset(new QProcess);
     m_service->setProcessEnvironment(env);
     m_service->setProcessChannelMode(QProcess::MergedChannels);
@@ -152,7 +204,8 @@ void ServiceRig::stopProcess(std::unique_ptr<QProcess> &process)
         return;
     if (process->state() != QProcess::NotRunning) {
         process->terminate();
-        if (!process->waitForFinished(5000)) {
+        // A sanitized service checks for leaks before it ends.
+        if (!process->waitForFinished(&process == &m_service ? 30000 : 5000)) {
             process->kill();
             process->waitForFinished(5000);
         }
@@ -164,10 +217,17 @@ void ServiceRig::stop()
 {
     // The service goes first: it may be blocked in a simulated drive that the
     // test process serves, and it needs the bus while it ends.
+    const bool hadService = m_service != nullptr;
     stopProcess(m_service);
     stopProcess(m_polkit);
     QDBusConnection::disconnectFromBus(m_connectionName);
     stopProcess(m_bus);
+#ifdef MORVIK_RIG_SANITIZED
+    if (hadService)
+        checkServiceOutput(m_servicePid, readFile(m_dir.path() + QStringLiteral("/service.log")));
+#else
+    Q_UNUSED(hadService);
+#endif
 }
 
 QDBusMessage ServiceRig::call(const QString &method, const QVariantList &args, int timeoutMs)
@@ -198,14 +258,27 @@ QString ServiceRig::gdbusCallAs(int uid, const QString &method, const QStringLis
 
 int ServiceRig::runSecondService(int timeoutMs)
 {
+    QProcessEnvironment env = clientEnvironment();
+#ifdef MORVIK_RIG_SANITIZED
+    appendOptions(env, QStringLiteral("ASAN_OPTIONS"), QStringLiteral("log_path=stderr"));
+    appendOptions(env, QStringLiteral("UBSAN_OPTIONS"), QStringLiteral("log_path=stderr"));
+#endif
     QProcess second;
-    second.setProcessEnvironment(clientEnvironment());
+    second.setProcessEnvironment(env);
+    second.setProcessChannelMode(QProcess::MergedChannels);
     second.start(QStringLiteral(MORVIK_RIG_SERVICE_BINARY), QStringList());
+    const qint64 pid = second.processId();
     if (!second.waitForFinished(timeoutMs)) {
         second.kill();
         second.waitForFinished();
         return -1;
     }
+#ifdef MORVIK_RIG_SANITIZED
+    // It ends by itself: LeakSanitizer's check at exit runs there.
+    checkServiceOutput(pid, QString::fromLocal8Bit(second.readAll()));
+#else
+    Q_UNUSED(pid);
+#endif
     return second.exitStatus() == QProcess::NormalExit ? second.exitCode() : -1;
 }
 
