@@ -3,6 +3,7 @@
 #include "mainwindow.h"
 
 #include "devicemanager.h"
+#include "lifesetting.h"
 #include "mystylemessagebox.h"
 #include "mythread.h"
 
@@ -10,16 +11,9 @@
 
 #include <algorithm>
 
-#include <pugixml.hpp>
-
 int MainWindow::parseXml(QString path)
 {
-    pugi::xml_document document;
-    const QByteArray file = path.toLocal8Bit();
-    if (!document.load_file(file.constData(), pugi::parse_default, pugi::encoding_auto))
-        return 1;
-    m_lifeThreshold = document.child("life").text().as_int(0);
-    return 0;
+    return readLifeSetting(path.toLocal8Bit().constData(), &m_lifeThreshold);
 }
 
 void MainWindow::LifeWarning()

@@ -2,9 +2,11 @@
 // (config/smartInformation.xml), read the way the main window reads it: the
 // file loaded by pugixml with its default parse options and the encoding
 // detected from the bytes, then the integer text of the root element
-// "life" (0 when absent or not a number). MainWindow::parseXml is a member of
-// the window and cannot run without one, so these are its calls on their
-// own. The same bytes loaded from memory must give the same result.
+// "life" (0 when absent or not a number): readLifeSetting, which
+// MainWindow::parseXml calls. The same bytes loaded from memory must give
+// the same result.
+#include "lifesetting.h"
+
 #include "fuzz_check.h"
 
 #include <pugixml.hpp>
@@ -20,17 +22,6 @@ namespace {
 
 int g_fd = -1;
 std::string g_path;
-
-// The main window's reading: 1 when the file does not load, else 0 with
-// the threshold in *threshold.
-int readLifeSetting(const char* path, int* threshold)
-{
-    pugi::xml_document document;
-    if (!document.load_file(path, pugi::parse_default, pugi::encoding_auto))
-        return 1;
-    *threshold = document.child("life").text().as_int(0);
-    return 0;
-}
 
 } // namespace
 

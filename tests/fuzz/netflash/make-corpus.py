@@ -2,7 +2,14 @@
 """Writes the seed packages of the update-server wire target: the packages
 of one inquiry and download as client and server exchange them, for the
 healthy sample drive (its IDENTIFY seed and FD page).
-usage: make-corpus.py (run from anywhere; writes corpus/ beside this file)"""
+Also writes the seeds of the conversation target: lists of server replies,
+each a flag byte (1: sent as a package), a 16-bit length and the reply.
+And the seeds of the update-server target: the bytes of one client
+connection as pieces, each a flag byte (1: sent as a package, 2: made a
+1,028-byte request, 4: the catalogue's file name and echo word put in), a
+16-bit length and the piece.
+usage: make-corpus.py (run from anywhere; writes corpus/,
+corpus-conversation/ and corpus-server/ beside this file)"""
 import os
 import struct
 import zlib
@@ -46,4 +53,51 @@ for file, data in {
     "chunk-response-refused": package(refused, 1),
 }.items():
     with open(os.path.join(out, file), "wb") as f:
+        f.write(data)
+
+
+def reply(data, wrapped=True):
+    return struct.pack("<BH", 1 if wrapped else 0, len(data)) + data
+
+
+def inquiry_answer(length):
+    return struct.pack("<I", 0) + text(name, 512) + text("VT1.3.0", 12) + struct.pack("<iH", length, echo)
+
+
+big = bytes((i * 13 + 1) & 0xFF for i in range(40000))
+conversation = os.path.join(here, "corpus-conversation")
+os.makedirs(conversation, exist_ok=True)
+for file, data in {
+    "one-chunk": reply(inquiry_answer(len(firmware))) + reply(chunk_reply),
+    "two-chunks": reply(inquiry_answer(len(big))) + reply(struct.pack("<I", 0) + big[:32768])
+    + reply(struct.pack("<I", 0) + big[32768:]),
+    "no-newer": reply(no_newer),
+    "chunk-refused": reply(inquiry_answer(len(firmware))) + reply(refused),
+    "chunk-short": reply(inquiry_answer(len(firmware))) + reply(chunk_reply[:600]),
+    "raw-package": reply(package(inquiry_reply, 1), wrapped=False),
+}.items():
+    with open(os.path.join(conversation, file), "wb") as f:
+        f.write(data)
+
+
+def piece(data, flags):
+    return struct.pack("<BH", flags, len(data)) + data
+
+
+def chunk_request(offset, length):
+    return struct.pack("<III", 0, offset, length)
+
+
+server = os.path.join(here, "corpus-server")
+os.makedirs(server, exist_ok=True)
+for file, data in {
+    "inquiry": piece(inquiry, 3),
+    "download": piece(inquiry, 3) + piece(chunk_request(0, 32768), 7) + piece(chunk_request(32768, 7232), 7),
+    "chunk-out-of-range": piece(chunk_request(39000, 2000), 7),
+    "chunk-wrong-echo": piece(chunk, 3),
+    "inquiry-split": piece(package(inquiry, 1)[:500], 0) + piece(package(inquiry, 1)[500:], 0),
+    "bad-checksum": piece(package(inquiry, 1)[:-1] + b"\x55", 0),
+    "unknown-command": piece(struct.pack("<I", 7), 3),
+}.items():
+    with open(os.path.join(server, file), "wb") as f:
         f.write(data)
