@@ -13,13 +13,9 @@
 #include "mythread.h"
 #include "thread.h"
 
-#include <QDir>
-#include <QtTest>
+#include "sim_testbed.h"
 
-#include <cstring>
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <unistd.h>
+#include <QtTest>
 
 namespace {
 
@@ -91,25 +87,12 @@ class BusHotplugTest : public QObject
 
     ClientRig m_rig;
     DiskInterface *m_disks = nullptr;
-    QString m_eventSocket;
+    std::string m_eventSocket;
 
     bool sendEvent(const char *action, const char *devname, const char *devtype = "disk")
     {
         const QByteArray message = udevMessage(action, devname, devtype);
-        const QByteArray path = m_eventSocket.toLocal8Bit();
-        sockaddr_un to;
-        memset(&to, 0, sizeof(to));
-        to.sun_family = AF_UNIX;
-        if (path.size() >= int(sizeof(to.sun_path)))
-            return false;
-        memcpy(to.sun_path, path.constData(), path.size());
-        const int fd = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-        if (fd < 0)
-            return false;
-        const ssize_t sent = sendto(fd, message.constData(), message.size(), 0, reinterpret_cast<sockaddr *>(&to),
-                                    sizeof(to));
-        close(fd);
-        return sent == message.size();
+        return simdrive::SimTestbed::sendToEventSocket(m_eventSocket, message.constData(), size_t(message.size()));
     }
 
 private slots:
@@ -119,9 +102,8 @@ private slots:
                                                  "attr = 202,0x0031,90,90,90\nthreshold = 202,10\n")),
                  qPrintable(m_rig.error()));
         QVERIFY2(m_rig.start(), qPrintable(m_rig.error()));
-        const QDir testbed(QString::fromStdString(m_rig.testbed().umockdevDir()));
-        QTRY_VERIFY_WITH_TIMEOUT(!testbed.entryList({QStringLiteral("event*")}, QDir::System).isEmpty(), 10000);
-        m_eventSocket = testbed.filePath(testbed.entryList({QStringLiteral("event*")}, QDir::System).first());
+        m_eventSocket = m_rig.testbed().eventSocket();
+        QVERIFY2(!m_eventSocket.empty(), "the service's uevent socket did not appear in the testbed");
 
         m_disks = DiskInterface::GetInstance();
         m_disks->startHotPlug(hotplugCallback);

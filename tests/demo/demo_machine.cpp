@@ -1,14 +1,6 @@
 #include "demo_machine.h"
 
-#include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
-#include <QThread>
-
-#include <cstring>
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <unistd.h>
 
 namespace {
 
@@ -20,39 +12,6 @@ QProcessEnvironment toEnvironment(const std::vector<std::string>& assignments)
         env.insert(text.section(QLatin1Char('='), 0, 0), text.section(QLatin1Char('='), 1));
     }
     return env;
-}
-
-// The testbed's socket that the service's uevent socket was redirected to;
-// it appears once the service's hot-plug thread has bound it.
-QString findEventSocket(const QString& testbedDir, int timeoutMs)
-{
-    QElapsedTimer timer;
-    timer.start();
-    do {
-        const QStringList names = QDir(testbedDir).entryList({QStringLiteral("event*")}, QDir::System);
-        if (!names.isEmpty())
-            return testbedDir + QLatin1Char('/') + names.first();
-        QThread::msleep(20);
-    } while (timer.elapsed() < timeoutMs);
-    return QString();
-}
-
-bool sendDatagram(const QString& path, const QByteArray& message)
-{
-    sockaddr_un to;
-    memset(&to, 0, sizeof(to));
-    to.sun_family = AF_UNIX;
-    const QByteArray name = path.toLocal8Bit();
-    if (name.size() >= int(sizeof(to.sun_path)))
-        return false;
-    memcpy(to.sun_path, name.constData(), name.size());
-    const int fd = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    if (fd < 0)
-        return false;
-    const ssize_t sent =
-        sendto(fd, message.constData(), message.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof(to));
-    close(fd);
-    return sent == message.size();
 }
 
 } // namespace
@@ -105,7 +64,7 @@ bool DemoMachine::start()
         m_error = QStringLiteral("the bus, polkitd or the service did not start (see %1)").arg(m_rig.workDir());
         return false;
     }
-    m_eventSocket = findEventSocket(QString::fromStdString(m_testbed->umockdevDir()), 10000);
+    m_eventSocket = QString::fromStdString(m_testbed->eventSocket());
     if (m_eventSocket.isEmpty()) {
         m_error = QStringLiteral("the service's uevent socket did not appear in the testbed");
         return false;
@@ -138,7 +97,7 @@ bool DemoMachine::sendEvent(const char* action, const QString& name)
          {QByteArray("ACTION=") + action, "DEVPATH=" + devpath, QByteArray("SUBSYSTEM=block"),
           "DEVNAME=/dev/" + name.toUtf8(), QByteArray("DEVTYPE=disk")})
         message += property + '\0';
-    if (!sendDatagram(m_eventSocket, message)) {
+    if (!simdrive::SimTestbed::sendToEventSocket(m_eventSocket.toStdString(), message.constData(), size_t(message.size()))) {
         m_error = QStringLiteral("the %1 event of %2 was not taken").arg(QString::fromLatin1(action), name);
         return false;
     }

@@ -3,12 +3,12 @@
 #include "failure_injection.h"
 #include "hotplug_support.h"
 #include "servicerig.h"
+#include "sim_testbed.h"
 #include "sim_drive.h"
 #include "smart_pages.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -16,8 +16,6 @@
 
 #include <cstring>
 #include <fcntl.h>
-#include <sys/socket.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 namespace loadtest {
@@ -93,37 +91,12 @@ qint64 residentKiB(qint64 pid)
     return -1;
 }
 
-QString findEventSocket(const QString &testbedDir, int timeoutMs)
-{
-    QElapsedTimer timer;
-    timer.start();
-    do {
-        const QStringList names = QDir(testbedDir).entryList({QStringLiteral("event*")}, QDir::System);
-        if (!names.isEmpty())
-            return testbedDir + QLatin1Char('/') + names.first();
-        QThread::msleep(20);
-    } while (timer.elapsed() < timeoutMs);
-    return QString();
-}
-
 bool sendDiskEvent(const QString &socketPath, const char *action, const QString &disk)
 {
     const QByteArray message = uevent_message({QByteArray("ACTION=") + action, "SUBSYSTEM=block",
                                                "DEVNAME=" + disk.toLocal8Bit(), "DEVTYPE=disk"});
-    sockaddr_un to;
-    memset(&to, 0, sizeof(to));
-    to.sun_family = AF_UNIX;
-    const QByteArray name = socketPath.toLocal8Bit();
-    if (name.size() >= int(sizeof(to.sun_path)))
-        return false;
-    memcpy(to.sun_path, name.constData(), static_cast<size_t>(name.size()));
-    const int fd = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    if (fd < 0)
-        return false;
-    const ssize_t sent = sendto(fd, message.constData(), static_cast<size_t>(message.size()), 0,
-                                reinterpret_cast<sockaddr *>(&to), sizeof(to));
-    close(fd);
-    return sent == message.size();
+    return simdrive::SimTestbed::sendToEventSocket(socketPath.toStdString(), message.constData(),
+                                                   size_t(message.size()));
 }
 
 void pullDrive(simdrive::SimDrive *drive)

@@ -42,10 +42,8 @@ bool writePartitionTable(const std::string &imagePath, int count);
 // VmRSS of a process in KiB; -1 when it cannot be read.
 qint64 residentKiB(qint64 pid);
 
-// The testbed's socket that a service's uevent socket became, or an empty
-// string when none appears in time.
-QString findEventSocket(const QString &testbedDir, int timeoutMs = 10000);
-// A uevent for a whole disk, sent to that socket.
+// A uevent for a whole disk, sent to the testbed's event socket
+// (simdrive::SimTestbed::eventSocket).
 bool sendDiskEvent(const QString &socketPath, const char *action, const QString &disk);
 
 // From now on the drive fails every command it is sent, as a drive pulled

@@ -117,7 +117,7 @@ private slots:
         QVERIFY(scan.listen(rig));
         HotplugRecorder hotplug;
         QVERIFY(hotplug.listen(rig));
-        const QString eventSocket = loadtest::findEventSocket(QString::fromStdString(m_bus.testbed().umockdevDir()));
+        const QString eventSocket = QString::fromStdString(m_bus.testbed().eventSocket());
         QVERIFY2(!eventSocket.isEmpty(), "the service's uevent socket did not appear in the testbed");
 
         const qint64 rssBefore = loadtest::residentKiB(servicePid());

@@ -49,6 +49,13 @@ public:
     // The drive's command log file (one line per command).
     std::string commandLogPath(const std::string& name) const;
 
+    // A program's uevent (netlink) socket becomes a datagram socket
+    // "event<N>" in umockdevDir() once the program has bound it: its path,
+    // waiting up to timeoutMs for it to appear; empty when it does not.
+    std::string eventSocket(int timeoutMs = 10000) const;
+    // Sends one message to such a socket, as the kernel sends a uevent.
+    static bool sendToEventSocket(const std::string& socketPath, const void* message, size_t size);
+
 private:
     bool addSysfsEntry(const std::string& name, unsigned index, uint64_t sectors, std::string* error);
     bool attachHandler(DriveSlot* slot, std::string* error);
