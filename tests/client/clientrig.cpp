@@ -1,6 +1,7 @@
 #include "clientrig.h"
 
 #include "drive_description.h"
+#include "testbed_environment.h"
 
 #include <QProcessEnvironment>
 
@@ -43,11 +44,7 @@ simdrive::SimDrive *ClientRig::drive(const std::string &name) const
 
 bool ClientRig::start()
 {
-    QProcessEnvironment env;
-    for (const std::string &assignment : m_testbed->serviceEnvironment()) {
-        const QString text = QString::fromStdString(assignment);
-        env.insert(text.section(QLatin1Char('='), 0, 0), text.section(QLatin1Char('='), 1));
-    }
+    const QProcessEnvironment env = simdrive::testbedEnvironment(*m_testbed);
     if (!m_rig.start(env)) {
         m_error = QStringLiteral("the bus, polkitd or the service did not start");
         return false;

@@ -1,20 +1,8 @@
 #include "demo_machine.h"
 
+#include "testbed_environment.h"
+
 #include <QFile>
-
-namespace {
-
-QProcessEnvironment toEnvironment(const std::vector<std::string>& assignments)
-{
-    QProcessEnvironment env;
-    for (const std::string& assignment : assignments) {
-        const QString text = QString::fromStdString(assignment);
-        env.insert(text.section(QLatin1Char('='), 0, 0), text.section(QLatin1Char('='), 1));
-    }
-    return env;
-}
-
-} // namespace
 
 DemoMachine::DemoMachine()
     : m_testbed(new simdrive::SimTestbed)
@@ -60,7 +48,7 @@ bool DemoMachine::setSystemDisk(const QString& name)
 
 bool DemoMachine::start()
 {
-    if (!m_rig.start(toEnvironment(m_testbed->serviceEnvironment()))) {
+    if (!m_rig.start(simdrive::testbedEnvironment(*m_testbed))) {
         m_error = QStringLiteral("the bus, polkitd or the service did not start (see %1)").arg(m_rig.workDir());
         return false;
     }

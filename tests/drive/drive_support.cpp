@@ -41,16 +41,6 @@ QByteArray gdbusBytes(const QString &answer)
     return bytes;
 }
 
-QProcessEnvironment testbedEnvironment(const simdrive::SimTestbed &testbed, const QProcessEnvironment &base)
-{
-    QProcessEnvironment env = base;
-    for (const std::string &assignment : testbed.serviceEnvironment()) {
-        const QString text = QString::fromStdString(assignment);
-        env.insert(text.section(QLatin1Char('='), 0, 0), text.section(QLatin1Char('='), 1));
-    }
-    return env;
-}
-
 std::string driveText(const std::string &extraLines)
 {
     return "model = VELTA SSD 512G\nserial = VLT5120A00009999\nfirmware = VT1.2.0\nvendor_byte = 0x56\n"
@@ -126,7 +116,7 @@ bool DriveBus::addDriveFromFile(const std::string &name, const std::string &path
 
 bool DriveBus::start()
 {
-    if (!m_testbed.isValid() || !m_rig.start(drivetest::testbedEnvironment(m_testbed))) {
+    if (!m_testbed.isValid() || !m_rig.start(simdrive::testbedEnvironment(m_testbed))) {
         m_error = QStringLiteral("the bus, polkitd or the service did not start");
         return false;
     }

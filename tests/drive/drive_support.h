@@ -3,6 +3,7 @@
 
 #include "servicerig.h"
 #include "sim_testbed.h"
+#include "testbed_environment.h"
 
 #include <QByteArray>
 #include <QProcessEnvironment>
@@ -20,9 +21,6 @@ QByteArray bytesOf(const simdrive::Sector &sector);
 QByteArray bytesOf(const std::vector<uint8_t> &bytes);
 // The bytes of a gdbus "ay" answer such as "([byte 0x40, 0x00],)".
 QByteArray gdbusBytes(const QString &answer);
-// The environment that puts a program in front of the testbed's drives.
-QProcessEnvironment testbedEnvironment(const simdrive::SimTestbed &testbed,
-                                       const QProcessEnvironment &base = QProcessEnvironment());
 // A healthy drive's description with extra lines appended.
 std::string driveText(const std::string &extraLines = std::string());
 

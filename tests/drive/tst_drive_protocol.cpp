@@ -87,7 +87,7 @@ class DriveProtocolTest : public QObject
     QMap<QString, QString> probe(const QStringList &arguments)
     {
         QProcess process;
-        process.setProcessEnvironment(testbedEnvironment(m_testbed, QProcessEnvironment::systemEnvironment()));
+        process.setProcessEnvironment(simdrive::testbedEnvironment(m_testbed, QProcessEnvironment::systemEnvironment()));
         process.start(QStringLiteral(PROTOCOL_PROBE_PATH), arguments);
         if (!process.waitForFinished(30000)) {
             process.kill();

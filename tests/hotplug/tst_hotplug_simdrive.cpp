@@ -5,6 +5,7 @@
 #include "hotplug_support.h"
 #include "servicerig.h"
 #include "sim_testbed.h"
+#include "testbed_environment.h"
 
 #include <QtTest>
 
@@ -35,11 +36,7 @@ private slots:
         QVERIFY(m_testbed->isValid());
         std::string error;
         QVERIFY2(m_testbed->addDriveFromFile("sda", SIMDRIVE_DRIVES_DIR "/healthy.drive", &error), error.c_str());
-        QProcessEnvironment env;
-        for (const std::string &assignment : m_testbed->serviceEnvironment()) {
-            const QString text = QString::fromStdString(assignment);
-            env.insert(text.section(QLatin1Char('='), 0, 0), text.section(QLatin1Char('='), 1));
-        }
+        const QProcessEnvironment env = simdrive::testbedEnvironment(*m_testbed);
         m_rig.reset(new ServiceRig);
         QVERIFY(m_rig->start(env));
         m_eventSocket = m_testbed->eventSocket();

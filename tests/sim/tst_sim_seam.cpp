@@ -3,6 +3,7 @@
 // /dev/sda like the service does and issues SG_IO and block ioctls on it.
 #include "sim_fixture.h"
 #include "sim_testbed.h"
+#include "testbed_environment.h"
 
 #include "drive_description.h"
 #include "text_values.h"
@@ -90,12 +91,7 @@ void SimSeam::cleanupTestCase()
 
 QProcessEnvironment SimSeam::testbedEnvironment() const
 {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const std::string& assignment : testbed_->serviceEnvironment()) {
-        const QString text = QString::fromStdString(assignment);
-        env.insert(text.section('=', 0, 0), text.section('=', 1));
-    }
-    return env;
+    return simdrive::testbedEnvironment(*testbed_, QProcessEnvironment::systemEnvironment());
 }
 
 QByteArray SimSeam::runUnderTestbed(const QString& program, const QStringList& arguments)

@@ -2,6 +2,7 @@
 
 #include "drive_description.h"
 #include "failure_injection.h"
+#include "testbed_environment.h"
 
 #include <QDBusMessage>
 #include <QFile>
@@ -44,11 +45,7 @@ bool UpgradeBench::start()
         m_error = QStringLiteral("no folder for the firmware files");
         return false;
     }
-    QProcessEnvironment env;
-    for (const std::string& assignment : m_testbed->serviceEnvironment()) {
-        const QString text = QString::fromStdString(assignment);
-        env.insert(text.section(QLatin1Char('='), 0, 0), text.section(QLatin1Char('='), 1));
-    }
+    const QProcessEnvironment env = simdrive::testbedEnvironment(*m_testbed);
     if (!m_rig.start(env)) {
         m_error = QStringLiteral("the bus, polkitd or the service did not start");
         return false;

@@ -11,6 +11,7 @@
 
 #include "servicerig.h"
 #include "sim_testbed.h"
+#include "testbed_environment.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -72,16 +73,6 @@ bool addDrives(simdrive::SimTestbed *testbed, const QList<DriveEntry> &drives)
     return true;
 }
 
-QProcessEnvironment serviceEnvironment(const simdrive::SimTestbed &testbed)
-{
-    QProcessEnvironment env;
-    for (const std::string &assignment : testbed.serviceEnvironment()) {
-        const QString text = QString::fromStdString(assignment);
-        env.insert(text.section(QLatin1Char('='), 0, 0), text.section(QLatin1Char('='), 1));
-    }
-    return env;
-}
-
 // The client command, with the private bus as its system bus; its end ends the run.
 std::unique_ptr<QProcess> startClient(const QStringList &command, const ServiceRig &rig, QCoreApplication *app)
 {
@@ -127,7 +118,7 @@ int run(QCoreApplication *app, const Options &options, const QList<DriveEntry> &
         return 1;
     }
     ServiceRig rig;
-    if (!rig.start(serviceEnvironment(testbed))) {
+    if (!rig.start(simdrive::testbedEnvironment(testbed))) {
         rig.stop();
         say(QStringLiteral("morvik-simdrives: the bus, polkitd or the service did not start (see %1)").arg(rig.workDir()));
         return 1;
