@@ -13,6 +13,9 @@
 #define DISK_SCAN_NO_MEMORY 0xFFFF0A
 // The write check's scratch file cannot be positioned.
 #define DISK_SCAN_SEEK_FAILED 0xFFFF07
+// The scratch file cannot be made anew after its first 1 GiB, so the rest of
+// the write check cannot be carried out.
+#define DISK_SCAN_CREATE_FAILED 0xFFFF0B
 
 // Runs one surface scan at a time on its own thread: the read check over the
 // disk, then, when a write path was found, the write check through a scratch

@@ -25,6 +25,8 @@ int lm_open(const char *path, int flags, int *fd)
         mode |= O_SYNC;
     if (flags & LM_OPEN_TRUNCATE)
         mode |= O_TRUNC;
+    if (flags & LM_OPEN_NOFOLLOW)
+        mode |= O_NOFOLLOW;
     const int opened = open(path, mode, 0777);
     if (opened < 0)
         return errno;

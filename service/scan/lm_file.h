@@ -10,6 +10,7 @@ enum {
     LM_OPEN_EXCLUSIVE = 0x08,
     LM_OPEN_SYNC = 0x10,
     LM_OPEN_TRUNCATE = 0x20,
+    LM_OPEN_NOFOLLOW = 0x40, // a symbolic link as the last component fails the open
 };
 
 // Opens path with the LM_OPEN_* flags; a created file gets the permission

@@ -33,6 +33,18 @@ int transfer_error(ssize_t done, unsigned long long length)
     return static_cast<unsigned long long>(done) == length ? 0 : EIO;
 }
 
+// Makes the scratch file anew. The partition may belong to a user, who could
+// have put a link of that name to any file: whatever has the name is removed
+// first (a link goes, never what it points to), and the file is created only
+// if nothing of that name is there by then, so the service writes nothing it
+// did not create itself.
+int create_scratch(const char *path, int extraFlags, int *fd)
+{
+    unlink(path);
+    const int flags = LM_OPEN_READWRITE | LM_OPEN_CREATE | LM_OPEN_EXCLUSIVE | LM_OPEN_NOFOLLOW | LM_OPEN_TRUNCATE;
+    return lm_open(path, flags | extraFlags, fd);
+}
+
 } // namespace
 
 int DiskErrorScan::write_block(int fd, const char *pattern, char *back, unsigned long long length,
@@ -77,7 +89,7 @@ int DiskErrorScan::write_check()
     const QByteArray path = (m_param.writepath + QLatin1String(kScratchName)).toLocal8Bit();
     int fd = -1;
     int status = 0;
-    if (lm_open(path.constData(), LM_OPEN_READWRITE | LM_OPEN_CREATE | LM_OPEN_TRUNCATE, &fd) != 0) {
+    if (create_scratch(path.constData(), 0, &fd) != 0) {
         // No scratch file, no write check: nothing to report.
         free(pattern);
         free(back);
@@ -96,10 +108,13 @@ int DiskErrorScan::write_check()
         if (offset >= kScratchMax && remaining != 0) {
             close(fd);
             fd = -1;
-            unlink(path.constData());
-            const int flags = LM_OPEN_READWRITE | LM_OPEN_CREATE | LM_OPEN_TRUNCATE | LM_OPEN_SYNC;
-            if (lm_open(path.constData(), flags, &fd) != 0)
+            // Without the file the rest of the check cannot run: that is a
+            // failed check, not a passed one.
+            if (create_scratch(path.constData(), LM_OPEN_SYNC, &fd) != 0) {
                 fd = -1;
+                status = DISK_SCAN_CREATE_FAILED;
+                service_log(LOG_ERR, "disk scan error write check: scratch file cannot be made anew.");
+            }
             offset = 0;
         }
     }

@@ -8,6 +8,7 @@
 #include "servicerig.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -168,6 +169,43 @@ private slots:
         QCOMPARE(m_scan.reads.size(), 2);
         QVERIFY(m_scan.writes.size() < kWriteBlocks);
         QVERIFY(!QFile::exists(m_disk.scratchFile()));
+    }
+
+    void plantedLinkIsNotFollowed()
+    {
+        // The partition's owner names the scratch file as a link to a file
+        // elsewhere; the service must write its own file, never the target.
+        QTemporaryDir elsewhere;
+        const QString victim = elsewhere.filePath(QStringLiteral("victim"));
+        QFile file(victim);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write("keep me\n") == 8);
+        file.close();
+        QVERIFY(QFile::link(victim, m_disk.scratchFile()));
+        QCOMPARE(diskScan(true, 2), 0);
+        QVERIFY(m_scan.waitWrites(3));
+        QVERIFY(QFileInfo(m_disk.scratchFile()).isFile() && !QFileInfo(m_disk.scratchFile()).isSymLink());
+        QCOMPARE(m_rig.call(QStringLiteral("diskScanStop")).arguments().value(0).toInt(), 21);
+        QVERIFY(m_scan.waitDone(60000));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("keep me\n"));
+        QVERIFY(!QFileInfo::exists(m_disk.scratchFile()) && !QFileInfo(m_disk.scratchFile()).isSymLink());
+    }
+
+    void scratchFileThatCannotBeRenewedFailsTheCheck()
+    {
+        // Once the check runs, the mount point's directory is made immutable:
+        // the open scratch file can still be written, but after its first
+        // 1 GiB it can be neither removed nor made anew. The remaining 2 GiB
+        // are not checked, and the scan must not end as passed.
+        QCOMPARE(diskScan(true, 2), 0);
+        QVERIFY(m_scan.waitWrites(3));
+        QCOMPARE(run_command(QStringLiteral("chattr"), {QStringLiteral("+i"), m_disk.mountPoint()}), 0);
+        const bool done = m_scan.waitDone(300000);
+        run_command(QStringLiteral("chattr"), {QStringLiteral("-i"), m_disk.mountPoint()});
+        QFile::remove(m_disk.scratchFile());
+        QVERIFY(done);
+        QCOMPARE(m_scan.done, QList<int>({1}));
+        QCOMPARE(m_scan.writes.size(), 1024);
     }
 
     void cleanupTestCase()

@@ -30,6 +30,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -121,6 +122,8 @@ private:
     {
         while (length > 0) {
             const ssize_t n = read(fd, out, length);
+            if (n < 0 && errno == EINTR) // libFuzzer's timer signal
+                continue;
             if (n <= 0)
                 return false;
             out += n;
@@ -133,6 +136,8 @@ private:
     {
         while (length > 0) {
             const ssize_t n = send(fd, bytes, length, MSG_NOSIGNAL);
+            if (n < 0 && errno == EINTR)
+                continue;
             if (n <= 0)
                 return false;
             bytes += n;

@@ -178,11 +178,17 @@ Expected modelServer(const std::vector<unsigned char>& stream)
 // -1 on a time-out.
 int readExactly(int fd, unsigned char* out, size_t length)
 {
+    // libFuzzer's timer signal interrupts waits and reads: those are retried.
     while (length > 0) {
         pollfd waiting = {fd, POLLIN, 0};
-        if (poll(&waiting, 1, kReadTimeoutMs) != 1)
+        const int ready = poll(&waiting, 1, kReadTimeoutMs);
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready != 1)
             return -1;
         const ssize_t n = read(fd, out, length);
+        if (n < 0 && errno == EINTR)
+            continue;
         if (n == 0 || (n < 0 && errno == ECONNRESET))
             return 0;
         if (n < 0)
@@ -280,6 +286,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     size_t sent = 0;
     while (sent < stream.size()) {
         const ssize_t n = send(fd, stream.data() + sent, stream.size() - sent, MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR)
+            continue;
         if (n <= 0)
             break;
         sent += size_t(n);
