@@ -84,7 +84,7 @@ int FirmWareManager::check_download_segments(unsigned int& bufferLength)
     unsigned int first = 0;
     if (segment_length(SECTION_DOWNLOAD, 1, first) != 0)
         return -1;
-    if (first < fwlayout::SEGMENT_HEADER_SIZE + fwlayout::SEGMENT_PAYLOAD_SIZE)
+    if (first != fwlayout::SEGMENT_HEADER_SIZE + fwlayout::SEGMENT_PAYLOAD_SIZE)
         return -1;
     const uint32_t count = get_segment_count(SECTION_DOWNLOAD);
     for (uint32_t i = 0; i < count; ++i) {

@@ -29,9 +29,11 @@ public:
     int fw_type(std::string path);
 
     // Checks that the download section can be sent through one buffer sized
-    // by segment 1: at least two segments, segment 1 holds a segment header
-    // and a full payload, and no segment is longer than segment 1. Stores
-    // that buffer size in bufferLength. 0 when the image fits, else -1.
+    // by segment 1: at least two segments, segment 1 is exactly a segment
+    // header and one full payload (each segment goes out as one payload, so
+    // the bytes of a longer one would never reach the drive), and no segment
+    // is longer than segment 1. Stores that buffer size in bufferLength. 0
+    // when the image fits, else -1.
     int check_download_segments(unsigned int& bufferLength);
     // get_segment that refuses (-1) a segment longer than capacity.
     int get_segment(_SECTION_TYPE type, unsigned int index, char* out, unsigned int capacity);

@@ -88,9 +88,10 @@ int UpdateFW::DownloadR410Bin(const char* fwPath, int protocolType)
     if (!file)
         return -2;
     // Only a regular file that the drive can place in whole is sent; a larger
-    // one would wrap its offsets and overwrite its own beginning.
+    // one would wrap its offsets and overwrite its own beginning, and an empty
+    // one holds no firmware to write.
     struct stat status;
-    if (fstat(fileno(file), &status) != 0 || !S_ISREG(status.st_mode)
+    if (fstat(fileno(file), &status) != 0 || !S_ISREG(status.st_mode) || status.st_size <= 0
         || static_cast<unsigned long long>(status.st_size) > kBinMaxBlocks * 512) {
         fclose(file);
         return -2;
@@ -102,7 +103,8 @@ int UpdateFW::DownloadR410Bin(const char* fwPath, int protocolType)
         std::fill(buffer.begin(), buffer.end(), 0);
         const size_t n = fread(buffer.data(), 1, buffer.size(), file);
         if (n == 0) {
-            result = ferror(file) ? -2 : 0;
+            // A file that shrank to nothing before its first piece sent nothing.
+            result = ferror(file) || blockOffset == 0 ? -2 : 0;
             break;
         }
         // A last piece that ends inside a block goes out as whole blocks with

@@ -220,7 +220,8 @@ void TestImageFaults::downloadSegmentsFit_data()
     QTest::newRow("segment 2 longer than segment 1")
         << 32768 << kSlots + 16 << quint32(kImageSize - 33296) << kSlots + 20 << 33296u << -1 << 0u;
     QTest::newRow("segments of 33,264 bytes") << 32752 << -1 << 0u << -1 << 0u << -1 << 0u;
-    QTest::newRow("segments of 33,296 bytes") << 32784 << -1 << 0u << -1 << 0u << 0 << 33296u;
+    // One payload goes out per segment: 16 bytes of each would be lost.
+    QTest::newRow("segments of 33,296 bytes") << 32784 << -1 << 0u << -1 << 0u << -1 << 0u;
     QTest::newRow("only one segment") << 32768 << kDownloadEntry + 4 << 1u << -1 << 0u << -1 << 0u;
     QTest::newRow("no segments") << 32768 << kDownloadEntry + 4 << 0u << -1 << 0u << -1 << 0u;
 }

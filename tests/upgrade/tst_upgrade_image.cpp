@@ -160,6 +160,8 @@ private slots:
         QTest::newRow("no segments") << buildImage(Bytes(), false, 0);
         QTest::newRow("no download section") << buildImage(Bytes(), false, 0, kPayload, {1, 2, 4, 5});
         QTest::newRow("segment 1 too short for a payload") << buildImage(firmwarePattern(3 * 16384, 1), true, 3, 16384);
+        QTest::newRow("segments longer than one payload")
+            << buildImage(firmwarePattern(3 * (kPayload + 16), 1), false, 3, kPayload + 16);
         QTest::newRow("segment 0 longer than segment 1")
             << patched([](Bytes& b) { putLe32(b, slotLength(0), 512 + kPayload + 512); });
         QTest::newRow("segment past the end of the file")

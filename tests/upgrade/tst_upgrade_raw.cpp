@@ -92,11 +92,12 @@ private slots:
         QCOMPARE(m_bench.drive()->receivedFirmware(), paddedToBlocks(firmware));
     }
 
+    // An empty file holds no firmware: refused, never reported as written.
     void emptyFileSendsNothing()
     {
         const QString path = m_bench.writeFirmware(QStringLiteral("empty.bin"), {});
         QVERIFY(!path.isEmpty());
-        QCOMPARE(m_bench.updateFW(kSda, path, 0), 0);
+        QCOMPARE(m_bench.updateFW(kSda, path, 0), 14);
         QVERIFY(m_bench.drive()->commandLog().empty());
     }
 
