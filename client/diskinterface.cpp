@@ -56,12 +56,12 @@ QByteArray DiskInterface::bytesCall(std::function<QDBusPendingReply<QByteArray>(
 int DiskInterface::diskScanStop()
 {
     qDebug() << "disk scan stop";
-    return intCall([this] { return m_proxy->diskScanStop(); });
+    return intCall([this] { return m_proxy->diskScanStop(); }, ADMIN_CALL_TIMEOUT_MS);
 }
 
 int DiskInterface::fsTrim()
 {
-    return intCall([this] { return m_proxy->fsTrim(); });
+    return intCall([this] { return m_proxy->fsTrim(); }, ADMIN_CALL_TIMEOUT_MS);
 }
 
 QStringList DiskInterface::getDisklist()
@@ -93,7 +93,7 @@ int DiskInterface::diskScan(const QString &dev, bool isquick, int cubenumbers)
     });
     qDebug() << "disk scan arg. dev:" << dev << " isquick:" << (isquick ? "true" : "false")
              << "  cubenumbers:" << cubenumbers;
-    return intCall([&] { return m_proxy->diskScan(dev, isquick, cubenumbers); });
+    return intCall([&] { return m_proxy->diskScan(dev, isquick, cubenumbers); }, ADMIN_CALL_TIMEOUT_MS);
 }
 
 int DiskInterface::updateFW(const QString &dev, const QString &fwpath, int protocoltype)
@@ -103,7 +103,7 @@ int DiskInterface::updateFW(const QString &dev, const QString &fwpath, int proto
 
 int DiskInterface::setPassword(const QString &dev, const QString &pwd, int protocoltype)
 {
-    return intCall([&] { return m_proxy->setPassword(dev, pwd, protocoltype); });
+    return intCall([&] { return m_proxy->setPassword(dev, pwd, protocoltype); }, ADMIN_CALL_TIMEOUT_MS);
 }
 
 int DiskInterface::securityErase(const QString &dev, const QString &pwd, int protocoltype)

@@ -35,13 +35,18 @@ public:
     // absent, access refused by the bus, no reply in time). It is distinct
     // from every result code of the service, 0 (success) above all.
     static const int CALL_FAILED = -1;
-    // Reply timeouts of updateFW and securityErase, which hold the call open
-    // while the drive works. A firmware piece may take its full 10-second
-    // command timeout: 90 minutes cover 16 MiB sent in 32 KiB pieces at that
-    // pace. An erase runs 10 + 60 + 10 seconds of commands at most. Every
-    // other call keeps the bus default of 25 seconds.
+    // Reply timeouts of the calls that change the disk. Each may first wait
+    // for an administrator to type a password; had the client given up by
+    // then, it would report a failure while the service goes on to act (set
+    // the password, erase, trim, scan). 30 minutes cover the wait and
+    // fstrim on every mounted file system; an erase runs 10 + 60 + 10
+    // seconds of commands at most. A firmware piece may take its full
+    // 10-second command timeout: 90 minutes cover 16 MiB sent in 32 KiB
+    // pieces at that pace. The calls that only read keep the bus default of
+    // 25 seconds.
+    static const int ADMIN_CALL_TIMEOUT_MS = 30 * 60 * 1000;
     static const int UPDATE_FW_TIMEOUT_MS = 90 * 60 * 1000;
-    static const int SECURITY_ERASE_TIMEOUT_MS = 5 * 60 * 1000;
+    static const int SECURITY_ERASE_TIMEOUT_MS = ADMIN_CALL_TIMEOUT_MS;
 
     static DiskInterface *GetInstance();
 
