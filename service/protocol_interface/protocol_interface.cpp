@@ -3,6 +3,8 @@
 #include "linux/linux_common.h"
 
 #include <fcntl.h>
+#include <limits.h>
+#include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -41,13 +43,42 @@ PPROTOCOL_FUNC_S get_protocol_func(SELECT_PROTOCOL_TYPE ptl)
     return nullptr;
 }
 
+/* True when every directory on the way to the absolute path v_path (each
+ * lexical prefix ending before a '/', with its links followed) belongs to
+ * root and is writable by nobody else. Then no other user can swap what the
+ * path names between the check below and the open: a caller's link in a
+ * directory of its own could otherwise turn from a disk into any other
+ * device node in that moment. */
+static bool path_in_root_owned_dirs(const char* v_path)
+{
+    char prefix[PATH_MAX];
+    const size_t len = strnlen(v_path, sizeof(prefix));
+    if (v_path[0] != '/' || len >= sizeof(prefix)) {
+        return false;
+    }
+    for (size_t i = 0; i < len; ++i) {
+        if (v_path[i] != '/') {
+            continue;
+        }
+        memcpy(prefix, v_path, i == 0 ? 1 : i);
+        prefix[i == 0 ? 1 : i] = '\0';
+        struct stat st;
+        if (stat(prefix, &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != 0
+            || (st.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
 int open_disk_handle(const char* v_disk_name, int v_share)
 {
     /* Only block-device nodes are opened. The path is checked with stat()
      * before opening: a simulated node (umockdev) is a block device only to
      * stat(), fstat() of its descriptor says regular file. */
     struct stat st;
-    if (v_disk_name == nullptr || stat(v_disk_name, &st) != 0 || !S_ISBLK(st.st_mode)) {
+    if (v_disk_name == nullptr || !path_in_root_owned_dirs(v_disk_name) || stat(v_disk_name, &st) != 0
+        || !S_ISBLK(st.st_mode)) {
         return -1;
     }
     int flags = v_share == 1 ? O_RDWR : (O_RDWR | O_EXCL);

@@ -203,8 +203,9 @@ PPROTOCOL_FUNC_S get_protocol_func(SELECT_PROTOCOL_TYPE ptl);
 void register_protocol(PPROTOCOL_FUNC_S v_func);
 
 /* Opens a block-device node read/write, shared (v_share = 1: O_RDWR) or
- * exclusive (O_RDWR | O_EXCL). Any path that is not a block device, or
- * cannot be opened, gives -1. */
+ * exclusive (O_RDWR | O_EXCL). Any path that is not a block device, is not
+ * absolute, lies below a directory that a user other than root owns or that
+ * group or others may write, or cannot be opened, gives -1. */
 int open_disk_handle(const char* v_disk_name, int v_share);
 
 void close_disk_handle(int v_handle);

@@ -57,6 +57,8 @@ private slots:
     void openRejectsNonBlockPaths_data();
     void openRejectsNonBlockPaths();
     void openLoopDevice();
+    void openThroughLinkNeedsRootOwnedDirs_data();
+    void openThroughLinkNeedsRootOwnedDirs();
 
     void sgIoOnLoopDevice();
     void sgIoOnZram();
@@ -126,6 +128,52 @@ void TestDevices::openLoopDevice()
         QVERIFY(S_ISBLK(st.st_mode));
         close_disk_handle(handle);
     }
+}
+
+// A link to the disk is followed only where no other user could swap it:
+// every directory on the way must belong to root and be writable by root
+// alone. The links live below /run, which is root's and not world-writable.
+void TestDevices::openThroughLinkNeedsRootOwnedDirs_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<uint>("owner");
+    QTest::addColumn<bool>("opens");
+    QTest::newRow("root's, 0755") << 0755 << 0u << true;
+    QTest::newRow("root's, 0700") << 0700 << 0u << true;
+    QTest::newRow("root's, group-writable") << 0775 << 0u << false;
+    QTest::newRow("root's, world-writable and sticky") << 01777 << 0u << false;
+    QTest::newRow("nobody's, 0755") << 0755 << 65534u << false;
+}
+
+void TestDevices::openThroughLinkNeedsRootOwnedDirs()
+{
+    REQUIRE_LOOP();
+    QFETCH(int, mode);
+    QFETCH(uint, owner);
+    QFETCH(bool, opens);
+    QTemporaryDir trusted(QStringLiteral("/run/morvik-devices-XXXXXX"));
+    QVERIFY(trusted.isValid());
+    const QByteArray parent = QFile::encodeName(trusted.filePath("links"));
+    QCOMPARE(mkdir(parent.constData(), 0755), 0);
+    QCOMPARE(chown(parent.constData(), owner, owner), 0);
+    QCOMPARE(chmod(parent.constData(), mode_t(mode)), 0);
+    const QByteArray link = parent + "/disk";
+    QCOMPARE(symlink(QFile::encodeName(loop).constData(), link.constData()), 0);
+    const int handle = open_disk_handle(link.constData(), 1);
+    if (handle >= 0) {
+        close_disk_handle(handle);
+    }
+    QCOMPARE(handle >= 0, opens);
+    // The disk by its own name opens; by a path relative to "/" it does not,
+    // since the directories on the way of a relative path are not checked.
+    const int direct = open_disk_handle(QFile::encodeName(loop).constData(), 1);
+    QVERIFY(direct >= 0);
+    close_disk_handle(direct);
+    const QString cwd = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(QStringLiteral("/")));
+    const int relative = open_disk_handle(QFile::encodeName(loop).mid(1).constData(), 1);
+    QDir::setCurrent(cwd);
+    QCOMPARE(relative, -1);
 }
 
 void TestDevices::sgIoOnLoopDevice()
