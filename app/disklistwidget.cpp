@@ -69,6 +69,8 @@ void DiskListWidget::setSelectedDisk()
 void DiskListWidget::addNewTabDisk(const QString& name, const QString& info)
 {
     Q_UNUSED(info);
+    if (entryOf(name) != nullptr)
+        return;
     auto* entry = new DiskTabWidget(this);
     entry->setTabStyle(m_normalColor, m_hoverColor, m_selectedColor);
     connect(entry, SIGNAL(signalSelected(QString)), this, SLOT(slotDiskSelected(QString)));
@@ -94,6 +96,8 @@ void DiskListWidget::slotDiskSelected(QString sDevice)
 
 void DiskListWidget::inDisk(const QString& name)
 {
+    if (entryOf(name) != nullptr)
+        return;
     if (DiskInterface::GetInstance()->getIdentify(name, SELECT_SCSI_ATA_TYPE).size() < kIdentifySize)
         return;
     addNewTabDisk(name, QString());

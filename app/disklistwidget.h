@@ -38,6 +38,9 @@ public:
     // A disk arrived / left.
     void inDisk(const QString& name);
     void outDisk(const QString& name);
+    // Adds an entry for the disk unless it has one: a disk announced twice
+    // (an arrival during the start-up scan, a repeated add event) would
+    // otherwise leave an entry behind when it leaves.
     void addNewTabDisk(const QString& name, const QString& info);
     void setSelectedDisk();
     void initTabStyle();

@@ -101,6 +101,7 @@ private slots:
     void loadsAllDisksAndSelectsTheFirst();
     void clickMovesTheSelection();
     void clickOnTheSelectedDiskDeselects();
+    void aDiskIsListedOnce();
     void removingAnUnselectedDiskIsImmediate();
     void removalsWaitWhileBusy();
     void removingTheLastDiskTellsNoDevice();
@@ -214,6 +215,20 @@ void TestDiskList::clickOnTheSelectedDiskDeselects()
         QCOMPARE(first->palette().color(QPalette::Window), QColor(214, 224, 234));
         QVERIFY(calls(QStringLiteral("Identity")).isEmpty());
     }
+}
+
+// A disk announced again (loaded twice, or arrived during the start-up scan
+// and then loaded) keeps one entry, and one removal takes it away.
+void TestDiskList::aDiskIsListedOnce()
+{
+    registerDisks({QStringLiteral("/dev/sda"), QStringLiteral("/dev/sdb")});
+    DiskListWidget list;
+    list.addNewTabDisk(QStringLiteral("/dev/sdb"), QString());
+    list.Init();
+    list.Init();
+    QCOMPARE(names(list), QStringList({QStringLiteral("/dev/sdb"), QStringLiteral("/dev/sda")}));
+    list.outDisk(QStringLiteral("/dev/sdb"));
+    QCOMPARE(names(list), QStringList{QStringLiteral("/dev/sda")});
 }
 
 void TestDiskList::removingAnUnselectedDiskIsImmediate()
