@@ -7,4 +7,9 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/tools/build.sh"
 build=${MORVIK_BUILD_DIR:-$root/build}
 cd "$build"
-ctest --output-on-failure --no-tests=error -j"$(nproc)" "$@"
+status=0
+ctest --output-on-failure --no-tests=error -j"$(nproc)" "$@" || status=$?
+# CTest shows a passing test's output only in its log: bring the load test's
+# figures (calls per second, signals, the service's memory) into view.
+grep -h ' load: ' Testing/Temporary/LastTest.log 2>/dev/null | sed 's/^QINFO *: [^ ]* //' || true
+exit "$status"
