@@ -96,10 +96,21 @@ void DiskListWidget::slotDiskSelected(QString sDevice)
 
 void DiskListWidget::inDisk(const QString& name)
 {
-    if (entryOf(name) != nullptr)
+    DiskTabWidget* listed = entryOf(name);
+    const bool comingBack = m_pendingRemovals.contains(name);
+    if (listed != nullptr && !comingBack)
         return;
     if (DiskInterface::GetInstance()->getIdentify(name, SELECT_SCSI_ATA_TYPE).size() < kIdentifySize)
         return;
+    if (listed != nullptr) {
+        // Back before its removal went through: the waiting removal would
+        // take away a disk that is present, so it is dropped, and the
+        // plug-ins, told that no disk was current, get the disk again.
+        m_pendingRemovals.removeAll(name);
+        if (listed->isSelected())
+            slotDiskSelected(name);
+        return;
+    }
     addNewTabDisk(name, QString());
     if (m_entries.size() == 1)
         postClick(m_entries.first());

@@ -32,6 +32,8 @@ public:
     // sends the removal event of a drive.
     bool plugIn(const QString& name, const QString& description);
     bool pullOut(const QString& name);
+    // A drive pulled out earlier is announced again.
+    bool plugInAgain(const QString& name) { return sendEvent("add", name); }
 
     QString busAddress() const { return m_rig.busAddress(); }
     QProcessEnvironment clientEnvironment() const { return m_rig.clientEnvironment(); }

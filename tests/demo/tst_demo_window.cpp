@@ -70,6 +70,7 @@ private slots:
     void hotPlugAddsAndRemovesTheDisk();
     void diskPulledOutAtOnceLeavesNoTrace();
     void removingTheSelectedDiskWaitsForTheBusyPlugin();
+    void selectedDiskBackBeforeItsRemovalStays();
     void languageSwitchRetitles();
     void closeButtonOnlyHides();
     void helpOpensThePageWithoutWaiting();
@@ -396,6 +397,35 @@ void TestDemoWindow::removingTheSelectedDiskWaitsForTheBusyPlugin()
     // The first remaining disk was clicked for the user.
     QTRY_COMPARE(selectedEntries(diskList()), QStringList{QStringLiteral("/dev/sda")});
     QVERIFY(pluginCalls(QStringLiteral("Identity")).contains(QStringLiteral("device:/dev/sda")));
+}
+
+// Pulled out while a plug-in is busy with it and back before the plug-in is
+// done: when the removal is retried the disk is present, so it stays listed,
+// selected and current for the plug-ins.
+void TestDemoWindow::selectedDiskBackBeforeItsRemovalStays()
+{
+    const int listed = diskList()->entries().size();
+    QVERIFY2(m_machine->plugIn(QStringLiteral("sdh"), QStringLiteral("spare.drive")), qPrintable(m_machine->error()));
+    QTRY_COMPARE_WITH_TIMEOUT(diskList()->entries().size(), listed + 1, 10000);
+    click(QStringLiteral("/dev/sdh"));
+    toggleOperation();
+    QVERIFY(m_machine->pullOut(QStringLiteral("sdh")));
+    QTRY_VERIFY_WITH_TIMEOUT(diskList()->pendingRemovals().contains(QStringLiteral("/dev/sdh")), 10000);
+    clearPluginCalls();
+
+    QVERIFY(m_machine->plugInAgain(QStringLiteral("sdh")));
+    QTRY_VERIFY_WITH_TIMEOUT(diskList()->pendingRemovals().isEmpty(), 10000);
+    QVERIFY(pluginCalls(QStringLiteral("Identity")).contains(QStringLiteral("device:/dev/sdh")));
+    toggleOperation(); // the plug-in is done: a removal still waiting would go through now
+    QTest::qWait(10 * DiskListWidget::kBusyRetryMs);
+    QCOMPARE(diskList()->entries().size(), listed + 1);
+    QCOMPARE(selectedEntries(diskList()), QStringList{QStringLiteral("/dev/sdh")});
+    QTRY_VERIFY_WITH_TIMEOUT(DeviceManager::Instance()->getDevice(QStringLiteral("/dev/sdh")) != nullptr, 10000);
+    QVERIFY(watches(m_window->lifeThread(), QStringLiteral("/dev/sdh")));
+
+    QVERIFY(m_machine->pullOut(QStringLiteral("sdh")));
+    QTRY_COMPARE_WITH_TIMEOUT(diskList()->entries().size(), listed, 10000);
+    QTRY_COMPARE(selectedEntries(diskList()), QStringList{QStringLiteral("/dev/sda")});
 }
 
 void TestDemoWindow::languageSwitchRetitles()
