@@ -43,13 +43,7 @@ PPROTOCOL_FUNC_S get_protocol_func(SELECT_PROTOCOL_TYPE ptl)
     return nullptr;
 }
 
-/* True when every directory on the way to the absolute path v_path (each
- * lexical prefix ending before a '/', with its links followed) belongs to
- * root and is writable by nobody else. Then no other user can swap what the
- * path names between the check below and the open: a caller's link in a
- * directory of its own could otherwise turn from a disk into any other
- * device node in that moment. */
-static bool path_in_root_owned_dirs(const char* v_path)
+bool path_in_root_owned_dirs(const char* v_path)
 {
     char prefix[PATH_MAX];
     const size_t len = strnlen(v_path, sizeof(prefix));

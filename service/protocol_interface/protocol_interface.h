@@ -202,6 +202,14 @@ PPROTOCOL_FUNC_S get_protocol_func(SELECT_PROTOCOL_TYPE ptl);
 /* Pushes a protocol on the front of the registry. */
 void register_protocol(PPROTOCOL_FUNC_S v_func);
 
+/* True when every directory on the way to the absolute path v_path (each
+ * lexical prefix ending before a '/', with its links followed) belongs to
+ * root and is writable by nobody else. Then no other user can swap what the
+ * path names between the check and the open: a caller's link in a
+ * directory of its own could otherwise turn from a disk into any other
+ * device node in that moment. */
+bool path_in_root_owned_dirs(const char* v_path);
+
 /* Opens a block-device node read/write, shared (v_share = 1: O_RDWR) or
  * exclusive (O_RDWR | O_EXCL). Any path that is not a block device, is not
  * absolute, lies below a directory that a user other than root owns or that

@@ -1,5 +1,7 @@
 #include "DiskErrorScanParam.h"
 
+#include "protocol_interface.h"
+
 #include <cerrno>
 #include <fcntl.h>
 #include <linux/fs.h>
@@ -15,9 +17,14 @@ int DISK_ERRORSCAN_PARAM::PARAM_SETVALUE(const QString &devname, bool isquick, i
     blocksize = DISK_SCAN_BLOCK_SIZE;
     writesize = DISK_SCAN_WRITE_SIZE;
 
+    // The scan opens the name again later, on its own thread: only a path
+    // that no caller can turn into another file in between is taken.
+    const QByteArray path = name.toLocal8Bit();
+    if (!path_in_root_owned_dirs(path.constData()))
+        return EACCES;
     // The size first: a name that is no block device needs no shell commands.
     unsigned long long size = 0;
-    const int status = lm_get_disk_size(name.toLocal8Bit().constData(), &size);
+    const int status = lm_get_disk_size(path.constData(), &size);
     if (status != 0)
         return status;
     end = size;

@@ -5,6 +5,8 @@
 #include "lm_file.h"
 #include "scan_support.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -41,8 +43,36 @@ private slots:
         QCOMPARE(size, 3 * 1048576ULL + 512);
         QCOMPARE(DISK_ERRORSCAN_PARAM::lm_get_disk_size(disk.file().toLocal8Bit().constData(), &size), ENOTTY);
         QCOMPARE(DISK_ERRORSCAN_PARAM::lm_get_disk_size("/dev/morvik-no-such-disk", &size), ENOENT);
+        QTemporaryDir dir(QStringLiteral("/run/morvik-scan-XXXXXX"));
+        QVERIFY(dir.isValid());
+        const QString plain = dir.filePath(QStringLiteral("plain"));
+        QVERIFY(QFile::copy(disk.file(), plain));
         DISK_ERRORSCAN_PARAM param;
-        QCOMPARE(param.PARAM_SETVALUE(disk.file(), false, 0), ENOTTY);
+        QCOMPARE(param.PARAM_SETVALUE(plain, false, 0), ENOTTY);
+    }
+
+    // The scan opens the disk's name again on its own thread: a name that
+    // leads through a directory other users may write is refused at once.
+    void linkedDiskNeedsRootOwnedDirs()
+    {
+        LoopFile disk(QStringLiteral("/dev/shm"), 2 * 1048576ULL);
+        QVERIFY(!disk.device().isEmpty());
+        QTemporaryDir dir(QStringLiteral("/run/morvik-scan-XXXXXX"));
+        QVERIFY(dir.isValid());
+        const QString link = dir.filePath(QStringLiteral("disk"));
+        QVERIFY(QFile::link(disk.device(), link));
+        const struct {
+            mode_t mode;
+            int status;
+        } cases[] = {{0755, 0}, {0775, EACCES}, {0777, EACCES}, {01777, EACCES}};
+        for (const auto &c : cases) {
+            QCOMPARE(chmod(dir.path().toLocal8Bit().constData(), c.mode), 0);
+            DISK_ERRORSCAN_PARAM param;
+            QCOMPARE(param.PARAM_SETVALUE(link, false, 0), c.status);
+            QCOMPARE(param.end, c.status == 0 ? 2 * 1048576ULL : 0ULL);
+        }
+        DISK_ERRORSCAN_PARAM param;
+        QCOMPARE(param.PARAM_SETVALUE(QStringLiteral("dev/") + QFileInfo(disk.device()).fileName(), false, 0), EACCES);
     }
 
     void openFlags()

@@ -194,7 +194,11 @@ private slots:
     // Opening a FIFO for reading would wait for a writer and hold the service.
     void fifoDoesNotBlock()
     {
-        const QString fifo = QDir::tempPath() + QStringLiteral("/morvik-scan-fifo-%1").arg(getpid());
+        // In a directory that only root may write, so that the name gets as
+        // far as being opened.
+        QTemporaryDir dir(QStringLiteral("/run/morvik-scan-XXXXXX"));
+        QVERIFY(dir.isValid());
+        const QString fifo = dir.filePath(QStringLiteral("fifo"));
         QVERIFY(mkfifo(fifo.toLocal8Bit().constData(), 0600) == 0);
         const int answer = diskScan(fifo, false, 0);
         QFile::remove(fifo);
@@ -207,7 +211,7 @@ private slots:
     void shellCharactersInTheNameAreNotRun()
     {
         LoopFile disk(QString::fromLatin1(kTmpfs), 2 * kMiB);
-        QTemporaryDir dir;
+        QTemporaryDir dir(QStringLiteral("/run/morvik-scan-XXXXXX"));
         QVERIFY(!disk.device().isEmpty() && dir.isValid());
         // A command without slashes, so it fits in a file name; it would
         // run in the service's working directory.
