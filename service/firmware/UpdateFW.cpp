@@ -61,13 +61,9 @@ int UpdateFW::DownloadImage(const std::string& devName)
     if (manager->load_FW(m_fwPath) != 0)
         return -1;
     unsigned int length = 0;
-    if (manager->segment_length(SECTION_DOWNLOAD, 1, length) != 0)
-        return -1;
     if (manager->check_download_segments(length) != 0)
         return -1;
     const uint32_t count = manager->get_segment_count(SECTION_DOWNLOAD);
-    if (count == 0)
-        return -1;
     std::vector<char> buffer(length);
     for (uint32_t i = 0; i < count; ++i) {
         std::fill(buffer.begin(), buffer.end(), 0);
