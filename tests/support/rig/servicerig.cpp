@@ -41,19 +41,23 @@ bool g_serviceReported = false;
 void failAtExit()
 {
     if (g_serviceReported) {
-        std::fprintf(stderr, "ServiceRig: morvik-service reported sanitizer errors (above); the test fails\n");
+        std::fprintf(stderr, "ServiceRig: morvik-service reported sanitizer errors or did not end cleanly (above); the test fails\n");
         std::fflush(stderr);
         _exit(1);
     }
 }
 
-// Prints what the service wrote when it holds a sanitizer report (each ends
-// with a "SUMMARY: <name>Sanitizer: ..." line) and fails the test program.
-void checkServiceOutput(qint64 pid, const QString &output)
+// Prints what the service wrote and fails the test program when it holds a
+// sanitizer report (each ends with a "SUMMARY: <name>Sanitizer: ..." line) or
+// when the service did not end by itself with status 0 after SIGTERM: then
+// its leak check never ran to its end.
+void checkServiceOutput(qint64 pid, const QString &output, bool endedAfterCheck)
 {
-    if (!output.contains(QRegularExpression(QStringLiteral("SUMMARY: [A-Za-z]*Sanitizer"))))
+    const bool reported = output.contains(QRegularExpression(QStringLiteral("SUMMARY: [A-Za-z]*Sanitizer")));
+    if (!reported && endedAfterCheck)
         return;
-    std::fprintf(stderr, "ServiceRig: sanitizer report of morvik-service (pid %lld):\n%s\n",
+    std::fprintf(stderr, "ServiceRig: %s of morvik-service (pid %lld):\n%s\n",
+                 reported ? "sanitizer report" : "no clean end after its leak check; output",
                  static_cast<long long>(pid), output.toLocal8Bit().constData());
     std::fflush(stderr);
     if (!g_serviceReported)
@@ -198,19 +202,24 @@ bool ServiceRig::waitForName(const QString &name, QProcess *owner, int timeoutMs
     return false;
 }
 
-void ServiceRig::stopProcess(std::unique_ptr<QProcess> &process)
+bool ServiceRig::stopProcess(std::unique_ptr<QProcess> &process)
 {
     if (!process)
-        return;
+        return true;
+    bool ended = true;
     if (process->state() != QProcess::NotRunning) {
         process->terminate();
         // A sanitized service checks for leaks before it ends.
-        if (!process->waitForFinished(&process == &m_service ? 30000 : 5000)) {
+        if (process->waitForFinished(&process == &m_service ? 30000 : 5000)) {
+            ended = process->exitStatus() == QProcess::NormalExit && process->exitCode() == 0;
+        } else {
             process->kill();
             process->waitForFinished(5000);
+            ended = false;
         }
     }
     process.reset();
+    return ended;
 }
 
 void ServiceRig::stop()
@@ -218,15 +227,16 @@ void ServiceRig::stop()
     // The service goes first: it may be blocked in a simulated drive that the
     // test process serves, and it needs the bus while it ends.
     const bool hadService = m_service != nullptr;
-    stopProcess(m_service);
+    const bool serviceEnded = stopProcess(m_service);
     stopProcess(m_polkit);
     QDBusConnection::disconnectFromBus(m_connectionName);
     stopProcess(m_bus);
 #ifdef MORVIK_RIG_SANITIZED
     if (hadService)
-        checkServiceOutput(m_servicePid, readFile(m_dir.path() + QStringLiteral("/service.log")));
+        checkServiceOutput(m_servicePid, readFile(m_dir.path() + QStringLiteral("/service.log")), serviceEnded);
 #else
     Q_UNUSED(hadService);
+    Q_UNUSED(serviceEnded);
 #endif
 }
 
@@ -274,8 +284,9 @@ int ServiceRig::runSecondService(int timeoutMs)
         return -1;
     }
 #ifdef MORVIK_RIG_SANITIZED
-    // It ends by itself: LeakSanitizer's check at exit runs there.
-    checkServiceOutput(pid, QString::fromLocal8Bit(second.readAll()));
+    // It ends by itself, with a status the test judges: LeakSanitizer's check
+    // at exit has run there.
+    checkServiceOutput(pid, QString::fromLocal8Bit(second.readAll()), true);
 #else
     Q_UNUSED(pid);
 #endif

@@ -55,7 +55,9 @@ public:
 
 private:
     bool waitForName(const QString &name, QProcess *owner, int timeoutMs);
-    void stopProcess(std::unique_ptr<QProcess> &process);
+    // Ends the process (SIGTERM, then SIGKILL after a while). False when it
+    // had to be killed or did not end with status 0 after SIGTERM.
+    bool stopProcess(std::unique_ptr<QProcess> &process);
 
     QTemporaryDir m_dir;
     QString m_socket;
