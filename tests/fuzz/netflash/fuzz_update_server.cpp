@@ -47,6 +47,7 @@
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <future>
 #include <vector>
@@ -236,17 +237,39 @@ bool checkAnswer(int fd, const cilentrequest_s& request)
     return true;
 }
 
+// Hundreds of thousands of short connections in one run: libFuzzer's timer
+// signal may interrupt a connect() that waits while the server's queue of
+// connections is full (seen after some 400,000 inputs), and every loopback
+// source port may for a moment still be held by a closed connection. Both are tried again on a
+// new socket; any other failure stops the run with its reason.
 int connectToServer()
 {
-    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address {};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     address.sin_port = htons(g_server.port);
-    FUZZ_CHECK(fd >= 0 && connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0);
-    const int one = 1;
-    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-    return fd;
+    for (int attempt = 0; attempt < 5000; ++attempt) {
+        const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        FUZZ_CHECK(fd >= 0);
+        if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+            const int one = 1;
+            setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+            return fd;
+        }
+        const int error = errno;
+        close(fd);
+        if (error != EINTR && error != EADDRNOTAVAIL && error != EAGAIN) {
+            std::fprintf(stderr, "connect to the update server: %s\n", std::strerror(error));
+            FUZZ_CHECK(!"the update server took no connection");
+        }
+        static bool told = false;
+        if (!told)
+            std::fprintf(stderr, "connect to the update server: %s; trying again\n", std::strerror(error));
+        told = true;
+        usleep(1000);
+    }
+    FUZZ_CHECK(!"the update server took no connection in 5 s of tries");
+    return -1;
 }
 
 } // namespace
