@@ -5,7 +5,6 @@
 #include "scan_support.h"
 #include "servicerig.h"
 
-#include <QDir>
 #include <QFile>
 #include <QtTest>
 
@@ -200,9 +199,7 @@ private slots:
         QVERIFY(dir.isValid());
         const QString fifo = dir.filePath(QStringLiteral("fifo"));
         QVERIFY(mkfifo(fifo.toLocal8Bit().constData(), 0600) == 0);
-        const int answer = diskScan(fifo, false, 0);
-        QFile::remove(fifo);
-        QCOMPARE(answer, 17);
+        QCOMPARE(diskScan(fifo, false, 0), 17);
     }
 
     // The device name goes into shell commands when the write path is

@@ -240,8 +240,9 @@ bool checkAnswer(int fd, const cilentrequest_s& request)
 // Hundreds of thousands of short connections in one run: libFuzzer's timer
 // signal may interrupt a connect() that waits while the server's queue of
 // connections is full (seen after some 400,000 inputs), and every loopback
-// source port may for a moment still be held by a closed connection. Both are tried again on a
-// new socket; any other failure stops the run with its reason.
+// source port may for a moment still be held by a closed connection. Both
+// are tried again on a new socket, the first such failure told once; any
+// other failure stops the run with its reason.
 int connectToServer()
 {
     sockaddr_in address {};
@@ -263,9 +264,10 @@ int connectToServer()
             FUZZ_CHECK(!"the update server took no connection");
         }
         static bool told = false;
-        if (!told)
+        if (!told) {
             std::fprintf(stderr, "connect to the update server: %s; trying again\n", std::strerror(error));
-        told = true;
+            told = true;
+        }
         usleep(1000);
     }
     FUZZ_CHECK(!"the update server took no connection in 5 s of tries");
