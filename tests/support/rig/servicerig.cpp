@@ -119,7 +119,24 @@ QDBusConnection ServiceRig::connection() const
 
 bool ServiceRig::start(const QProcessEnvironment &extraEnv)
 {
-    return startBus() && startPolkit() && startService(extraEnv);
+    if (!startBus())
+        return reportStartFailure("dbus-daemon");
+    if (!startPolkit())
+        return reportStartFailure("polkitd");
+    if (!startService(extraEnv))
+        return reportStartFailure("morvik-service");
+    return true;
+}
+
+bool ServiceRig::reportStartFailure(const char *program) const
+{
+    std::fprintf(stderr, "ServiceRig: %s did not start; what the rig's programs wrote:\n", program);
+    for (const char *log : {"bus.log", "polkitd.log", "service.log"}) {
+        const QString text = readFile(m_dir.path() + QLatin1Char('/') + QLatin1String(log));
+        std::fprintf(stderr, "--- %s\n%s\n", log, text.toLocal8Bit().constData());
+    }
+    std::fflush(stderr);
+    return false;
 }
 
 bool ServiceRig::startBus()
@@ -131,20 +148,22 @@ bool ServiceRig::startBus()
     if (config.isEmpty() || !writeFile(configPath, config.toUtf8()))
         return false;
 
+    // The socket file appears at bind(), before dbus-daemon listens on it, so
+    // a caller that connects then may be refused. The address it prints on
+    // its output comes once it listens and the bus is ready.
     m_bus.reset(new QProcess);
-    m_bus->setProcessChannelMode(QProcess::MergedChannels);
-    m_bus->setStandardOutputFile(m_dir.path() + QStringLiteral("/bus.log"));
+    m_bus->setStandardErrorFile(m_dir.path() + QStringLiteral("/bus.log"));
     m_bus->start(QStringLiteral("dbus-daemon"),
                  {QStringLiteral("--config-file=") + configPath, QStringLiteral("--nofork"),
-                  QStringLiteral("--nopidfile")});
+                  QStringLiteral("--nopidfile"), QStringLiteral("--print-address")});
     if (!m_bus->waitForStarted(5000))
         return false;
     QElapsedTimer timer;
     timer.start();
-    while (!QFile::exists(m_socket)) {
+    while (!m_bus->canReadLine()) {
         if (timer.elapsed() > 10000 || m_bus->state() != QProcess::Running)
             return false;
-        QThread::msleep(10);
+        m_bus->waitForReadyRead(100);
     }
     return QDBusConnection::connectToBus(busAddress(), m_connectionName).isConnected();
 }

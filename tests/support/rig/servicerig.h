@@ -55,6 +55,8 @@ public:
 
 private:
     bool waitForName(const QString &name, QProcess *owner, int timeoutMs);
+    // Prints what bus, polkitd and service wrote to stderr; returns false.
+    bool reportStartFailure(const char *program) const;
     // Ends the process (SIGTERM, then SIGKILL after a while). False when it
     // had to be killed or did not end with status 0 after SIGTERM.
     bool stopProcess(std::unique_ptr<QProcess> &process);
