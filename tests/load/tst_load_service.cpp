@@ -110,9 +110,7 @@ private slots:
         QVERIFY2(!disk.device().isEmpty(), "the loop disk over morvik-faultfs was not set up");
         // umockdev's preload answers every ioctl on a /dev node the testbed
         // does not hold itself; a name outside /dev reaches the real disk.
-        // The service scans only through directories that root alone may
-        // write.
-        QTemporaryDir links(QStringLiteral("/run/morvik-load-XXXXXX"));
+        QTemporaryDir links(rootOnlyDirTemplate());
         const QString scanned = links.filePath(QStringLiteral("scanned-disk"));
         QVERIFY(links.isValid() && QFile::link(disk.device(), scanned));
         ScanStream scan;

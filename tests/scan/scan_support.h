@@ -17,6 +17,14 @@ class ServiceRig;
 int run_command(const QString &program, const QStringList &args, const QByteArray &input = QByteArray(),
                 QString *output = nullptr);
 
+// A template for a QTemporaryDir that holds names the service is to open:
+// it takes names only through directories that root alone may write, which
+// /run is and the sticky, world-writable temporary folder is not.
+inline QString rootOnlyDirTemplate()
+{
+    return QStringLiteral("/run/morvik-test-XXXXXX");
+}
+
 // Unmounts path. A loop device that another process (the udev daemon, for
 // one) still holds lets go of its file only when that one closes it, so a
 // busy file system is tried again for a while and finally detached lazily.

@@ -43,7 +43,7 @@ private slots:
         QCOMPARE(size, 3 * 1048576ULL + 512);
         QCOMPARE(DISK_ERRORSCAN_PARAM::lm_get_disk_size(disk.file().toLocal8Bit().constData(), &size), ENOTTY);
         QCOMPARE(DISK_ERRORSCAN_PARAM::lm_get_disk_size("/dev/morvik-no-such-disk", &size), ENOENT);
-        QTemporaryDir dir(QStringLiteral("/run/morvik-scan-XXXXXX"));
+        QTemporaryDir dir(rootOnlyDirTemplate());
         QVERIFY(dir.isValid());
         const QString plain = dir.filePath(QStringLiteral("plain"));
         QVERIFY(QFile::copy(disk.file(), plain));
@@ -57,7 +57,7 @@ private slots:
     {
         LoopFile disk(QStringLiteral("/dev/shm"), 2 * 1048576ULL);
         QVERIFY(!disk.device().isEmpty());
-        QTemporaryDir dir(QStringLiteral("/run/morvik-scan-XXXXXX"));
+        QTemporaryDir dir(rootOnlyDirTemplate());
         QVERIFY(dir.isValid());
         const QString link = dir.filePath(QStringLiteral("disk"));
         QVERIFY(QFile::link(disk.device(), link));

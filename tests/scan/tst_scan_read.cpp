@@ -195,7 +195,7 @@ private slots:
     {
         // In a directory that only root may write, so that the name gets as
         // far as being opened.
-        QTemporaryDir dir(QStringLiteral("/run/morvik-scan-XXXXXX"));
+        QTemporaryDir dir(rootOnlyDirTemplate());
         QVERIFY(dir.isValid());
         const QString fifo = dir.filePath(QStringLiteral("fifo"));
         QVERIFY(mkfifo(fifo.toLocal8Bit().constData(), 0600) == 0);
@@ -208,7 +208,7 @@ private slots:
     void shellCharactersInTheNameAreNotRun()
     {
         LoopFile disk(QString::fromLatin1(kTmpfs), 2 * kMiB);
-        QTemporaryDir dir(QStringLiteral("/run/morvik-scan-XXXXXX"));
+        QTemporaryDir dir(rootOnlyDirTemplate());
         QVERIFY(!disk.device().isEmpty() && dir.isValid());
         // A command without slashes, so it fits in a file name; it would
         // run in the service's working directory.
