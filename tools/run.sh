@@ -2,7 +2,7 @@
 # Brings up the whole of Morvik on any Debian 12 machine, SATA disks or not:
 # installs the dependencies, builds, installs into /opt/apps/com.velta.morvik,
 # then starts a private system bus with polkitd and morvik-service in front
-# of simulated SSDs (tests/demo/drives/demo-drives.conf), and morvik-gui on
+# of simulated SSDs (testing/drives/demo-drives.conf), and morvik-gui on
 # them with the sample plug-ins. The program runs as the user who called
 # this script (through sudo) where it can, on that user's display when there
 # is one; otherwise under Xvfb, where a screenshot is saved and named.
@@ -150,6 +150,6 @@ say "update server on 127.0.0.1:3230 offering VT1.3.0 to R420E disks; requests l
 "$root/tools/update-server/demo/demo.sh" "$build" "$demo/updates" >"$demo/update-server.log" 2>&1 &
 updates=$!
 
-say "simulated SSDs from tests/demo/drives/demo-drives.conf; /dev/sdb is worn down to its life threshold, /dev/sdd is an R420E disk with an update waiting"
-"$build/tools/simdrives/morvik-simdrives" --work "$demo/drives" "$root/tests/demo/drives/demo-drives.conf" \
+say "simulated SSDs from testing/drives/demo-drives.conf; /dev/sdb is worn down to its life threshold, /dev/sdd is an R420E disk with an update waiting"
+"$build/tools/simdrives/morvik-simdrives" --work "$demo/drives" "$root/testing/drives/demo-drives.conf" \
   --exec "$root/tools/run.sh" --gui-stage "$demo" "$user"

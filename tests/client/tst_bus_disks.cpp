@@ -80,7 +80,7 @@ std::string padded(const std::string &text, size_t width)
 
 // The drives: three from the sample descriptions, one of the maker's own
 // line, and one that rejects IDENTIFY DEVICE.
-const char *const kSampleDrives[][2] = {{"sda", "healthy"}, {"sdb", "frozen"}, {"sdd", "worn"}};
+const char *const kSampleDrives[][2] = {{"sda", "healthy"}, {"sdb", "frozen"}, {"sdd", "worn-above-threshold"}};
 
 QStringList namesOf(const QList<Device *> &devices)
 {

@@ -90,7 +90,7 @@ void TestDemoProgram::initTestCase()
 {
     m_machine.reset(new DemoMachine);
     QVERIFY2(m_machine->addDrive(QStringLiteral("sda"), QStringLiteral("system.drive")), qPrintable(m_machine->error()));
-    QVERIFY2(m_machine->addDrive(QStringLiteral("sdb"), QStringLiteral("worn.drive")), qPrintable(m_machine->error()));
+    QVERIFY2(m_machine->addDrive(QStringLiteral("sdb"), QStringLiteral("worn-at-threshold.drive")), qPrintable(m_machine->error()));
     QVERIFY2(m_machine->addDrive(QStringLiteral("sdc"), QStringLiteral("gen2.drive")), qPrintable(m_machine->error()));
     QVERIFY2(m_machine->setSystemDisk(QStringLiteral("sda")), qPrintable(m_machine->error()));
     QVERIFY2(m_machine->start(), qPrintable(m_machine->error()));

@@ -71,7 +71,7 @@ class LoadServiceTest : public QObject
 private slots:
     void initTestCase()
     {
-        const char *samples[] = {"healthy", "worn", "frozen"};
+        const char *samples[] = {"healthy", "worn-above-threshold", "frozen"};
         for (int i = 0; i < 3; ++i) {
             const std::string name = std::string("sd") + char('a' + i);
             QVERIFY2(m_bus.addDriveFromFile(name, std::string(SIMDRIVE_DRIVES_DIR "/") + samples[i] + ".drive"),

@@ -59,7 +59,7 @@ private slots:
     {
         QVERIFY(m_files.isValid());
         QVERIFY2(m_bus.addDriveFromFile("sda", SIMDRIVE_DRIVES_DIR "/healthy.drive"), qPrintable(m_bus.error()));
-        QVERIFY2(m_bus.addDriveFromFile("sdb", SIMDRIVE_DRIVES_DIR "/worn.drive"), qPrintable(m_bus.error()));
+        QVERIFY2(m_bus.addDriveFromFile("sdb", SIMDRIVE_DRIVES_DIR "/worn-above-threshold.drive"), qPrintable(m_bus.error()));
         QVERIFY2(m_bus.start(), qPrintable(m_bus.error()));
         QVERIFY(QDBusConnection::connectToBus(m_bus.rig().busAddress(), m_other).isConnected());
         m_sda = answersOf(QStringLiteral("/dev/sda"), *m_bus.drive("sda"));

@@ -219,7 +219,7 @@ void SimIdentify::sampleDrives_data()
     QTest::addColumn<int>("attr202");
 
     QTest::newRow("healthy") << "healthy.drive" << "VELTA-SATA3-01" << 0x0001 << 96;
-    QTest::newRow("worn") << "worn.drive" << "VELTA-SATA3-01" << 0x0001 << 11;
+    QTest::newRow("worn") << "worn-above-threshold.drive" << "VELTA-SATA3-01" << 0x0001 << 11;
     QTest::newRow("frozen") << "frozen.drive" << "VELTA-SATA2-07" << 0x0009 << 100;
 }
 

@@ -7,7 +7,7 @@ set -euo pipefail
 build=${1:?usage: make-corpus.sh BUILD_DIR}
 here=$(cd "$(dirname "$0")" && pwd)
 fuzz=$(dirname "$here")
-drives=$(cd "$fuzz/../support/simdrive/drives" && pwd)
+drives=$(cd "$fuzz/../../testing/drives" && pwd)
 cmake --build "$build" --target morvik-fuzz-seed-sectors -j2 >/dev/null
 tool=$build/tests/fuzz/seeds/morvik-fuzz-seed-sectors
 tmp=$(mktemp -d)

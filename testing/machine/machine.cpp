@@ -1,0 +1,165 @@
+#include "machine.h"
+
+#include "bus_reply.h"
+#include "drive_description.h"
+#include "testbed_environment.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace testing {
+
+Machine::Machine(const QString &workDir)
+    : m_testbed(new simdrive::SimTestbed(workDir.toStdString()))
+{
+    if (!m_testbed->isValid())
+        m_error = QStringLiteral("the umockdev testbed could not be made");
+}
+
+Machine::~Machine()
+{
+    stop();
+    m_testbed.reset();
+}
+
+QString Machine::drivePath(const QString &file)
+{
+    return QStringLiteral(MORVIK_TEST_DRIVES_DIR "/") + file;
+}
+
+bool Machine::fail(const QString &message)
+{
+    m_error = message;
+    return false;
+}
+
+bool Machine::addDrive(const QString &name, const QString &descriptionText)
+{
+    simdrive::DriveDescription parsed;
+    std::string error;
+    if (!simdrive::parseDriveDescription(descriptionText.toStdString(), &parsed, &error))
+        return fail(name + QStringLiteral(": ") + QString::fromStdString(error));
+    return addDrive(name, parsed);
+}
+
+bool Machine::addDrive(const QString &name, const simdrive::DriveDescription &description)
+{
+    std::string error;
+    if (!m_testbed->isValid() || m_testbed->addDrive(name.toStdString(), description, &error) == nullptr)
+        return fail(name + QStringLiteral(": ") + QString::fromStdString(error));
+    m_names << name;
+    return true;
+}
+
+bool Machine::addDriveFile(const QString &name, const QString &file)
+{
+    const QString path = QFileInfo(file).isAbsolute() ? file : drivePath(file);
+    std::string error;
+    if (!m_testbed->isValid() || m_testbed->addDriveFromFile(name.toStdString(), path.toStdString(), &error) == nullptr)
+        return fail(path + QStringLiteral(": ") + QString::fromStdString(error));
+    m_names << name;
+    return true;
+}
+
+simdrive::SimDrive *Machine::drive(const QString &name) const
+{
+    return m_testbed->drive(name.toStdString());
+}
+
+void Machine::clearCommandLogs()
+{
+    for (const QString &name : qAsConst(m_names))
+        drive(name)->clearCommandLog();
+}
+
+bool Machine::setSystemDisk(const QString &name)
+{
+    const QString dir = QString::fromStdString(m_testbed->umockdevDir()) + QStringLiteral("/proc/self");
+    QFile mountInfo(dir + QStringLiteral("/mountinfo"));
+    const QByteArray line =
+        QStringLiteral("30 1 8:1 / / rw,relatime shared:1 - ext4 /dev/%1 rw\n").arg(name + QLatin1Char('1')).toUtf8();
+    if (!QDir().mkpath(dir) || !mountInfo.open(QIODevice::WriteOnly) || mountInfo.write(line) != line.size())
+        return fail(QStringLiteral("cannot write the mount table"));
+    return true;
+}
+
+bool Machine::start(const QProcessEnvironment &extraEnv)
+{
+    if (!m_testbed->isValid())
+        return fail(QStringLiteral("the umockdev testbed could not be made"));
+    if (!m_rig.start(simdrive::testbedEnvironment(*m_testbed, extraEnv)))
+        return fail(QStringLiteral("the bus, polkitd or the service did not start (see %1)").arg(m_rig.workDir()));
+    m_eventSocket = QString::fromStdString(m_testbed->eventSocket());
+    if (m_eventSocket.isEmpty())
+        return fail(QStringLiteral("the service's uevent socket did not appear in the testbed"));
+    return true;
+}
+
+void Machine::useAsSystemBus() const
+{
+    // Read by the first QDBusConnection::systemBus() of this process.
+    qputenv("DBUS_SYSTEM_BUS_ADDRESS", m_rig.busAddress().toUtf8());
+}
+
+void Machine::stop()
+{
+    m_rig.stop();
+}
+
+bool Machine::plugIn(const QString &name, const QString &descriptionFile)
+{
+    return addDriveFile(name, descriptionFile) && sendDiskEvent("add", name);
+}
+
+bool Machine::pullOut(const QString &name)
+{
+    return sendDiskEvent("remove", name);
+}
+
+// A kernel-style uevent: "action@devpath", then KEY=value strings, each
+// ending in a zero byte.
+bool Machine::sendDiskEvent(const char *action, const QString &name)
+{
+    const QByteArray devpath =
+        "/devices/pci0000:00/0000:00:1f.2/ata1/host0/target0:0:0/0:0:0:0/block/" + name.toUtf8();
+    QByteArray message = QByteArray(action) + '@' + devpath + '\0';
+    for (const QByteArray &property : {QByteArray("ACTION=") + action, "DEVPATH=" + devpath,
+                                       QByteArray("SUBSYSTEM=block"), "DEVNAME=/dev/" + name.toUtf8(),
+                                       QByteArray("DEVTYPE=disk")})
+        message += property + '\0';
+    if (!simdrive::SimTestbed::sendToEventSocket(m_eventSocket.toStdString(), message.constData(),
+                                                 size_t(message.size())))
+        return fail(QStringLiteral("the %1 event of %2 was not taken").arg(QString::fromLatin1(action), name));
+    return true;
+}
+
+QDBusMessage Machine::call(const QString &method, const QVariantList &args, int timeoutMs)
+{
+    return m_rig.call(method, args, timeoutMs);
+}
+
+int Machine::callInt(const QString &method, const QVariantList &args, int timeoutMs)
+{
+    return intOf(call(method, args, timeoutMs));
+}
+
+QByteArray Machine::callBytes(const QString &method, const QVariantList &args, int timeoutMs)
+{
+    return bytesOf(call(method, args, timeoutMs));
+}
+
+QStringList Machine::callList(const QString &method, const QVariantList &args, int timeoutMs)
+{
+    return listOf(call(method, args, timeoutMs));
+}
+
+QString driveText(const QString &extraLines)
+{
+    return QStringLiteral("model = VELTA SSD 512G\nserial = VLT5120A00009999\nfirmware = VT1.2.0\n"
+                          "vendor_byte = 0x56\nproduct_marker = VELTA-SATA3-01\nsectors = 1000215216\n"
+                          "sata_speed = 3\ntrim = yes\n")
+        + extraLines;
+}
+
+} // namespace testing

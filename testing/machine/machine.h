@@ -1,0 +1,97 @@
+#pragma once
+
+#include "servicerig.h"
+#include "sim_testbed.h"
+
+#include <QByteArray>
+#include <QDBusMessage>
+#include <QProcessEnvironment>
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+
+#include <memory>
+
+namespace simdrive {
+struct DriveDescription;
+}
+
+namespace testing {
+
+// A machine made to look like one with SATA disks: simulated drives under a
+// umockdev testbed and the real morvik-service in front of them on a private
+// system bus with the real polkitd. Add the drives, start(), then call the
+// service; drives can be plugged in and pulled out while it runs. The
+// service is always stopped before the drives go.
+class Machine
+{
+public:
+    // Where the drives keep their images, firmware and command logs: workDir
+    // (an existing folder), or a folder inside the testbed when empty.
+    explicit Machine(const QString &workDir = QString());
+    ~Machine();
+    Machine(const Machine &) = delete;
+    Machine &operator=(const Machine &) = delete;
+
+    // Adds /dev/<name> ("sda" ... "sdp") from description text, a parsed
+    // description, or a description file (a bare file name is looked up
+    // among the shared sample drives, drivePath()).
+    bool addDrive(const QString &name, const QString &descriptionText);
+    bool addDrive(const QString &name, const simdrive::DriveDescription &description);
+    bool addDriveFile(const QString &name, const QString &file);
+    simdrive::SimDrive *drive(const QString &name = QStringLiteral("sda")) const;
+    // Clears the command log of every drive added so far.
+    void clearCommandLogs();
+
+    // Makes /dev/<name>1 the root file system that the mount table shows.
+    bool setSystemDisk(const QString &name);
+
+    // Starts bus, polkitd and the service in front of the drives; extraEnv
+    // goes to the service. useAsSystemBus() then points this process's system
+    // bus at it, for the client library (before its first call).
+    bool start(const QProcessEnvironment &extraEnv = QProcessEnvironment());
+    void useAsSystemBus() const;
+    void stop();
+
+    // Hot-plug: adds the drive and sends its arrival event; sends the removal
+    // event; announces a drive pulled out earlier again.
+    bool plugIn(const QString &name, const QString &descriptionFile);
+    bool pullOut(const QString &name);
+    bool plugInAgain(const QString &name) { return sendDiskEvent("add", name); }
+    // The service's uevent socket in the testbed (known after start()).
+    QString eventSocket() const { return m_eventSocket; }
+    bool sendDiskEvent(const char *action, const QString &name);
+
+    // Calls as root over the private bus.
+    QDBusMessage call(const QString &method, const QVariantList &args = QVariantList(), int timeoutMs = 120000);
+    int callInt(const QString &method, const QVariantList &args = QVariantList(), int timeoutMs = 120000);
+    QByteArray callBytes(const QString &method, const QVariantList &args = QVariantList(), int timeoutMs = 120000);
+    QStringList callList(const QString &method, const QVariantList &args = QVariantList(), int timeoutMs = 120000);
+
+    ServiceRig &rig() { return m_rig; }
+    const ServiceRig &rig() const { return m_rig; }
+    simdrive::SimTestbed &testbed() { return *m_testbed; }
+    QString busAddress() const { return m_rig.busAddress(); }
+    QProcessEnvironment clientEnvironment() const { return m_rig.clientEnvironment(); }
+    // What went wrong in the last failed step.
+    QString error() const { return m_error; }
+
+    // The shared sample drive descriptions (testing/drives).
+    static QString drivePath(const QString &file);
+
+private:
+    bool fail(const QString &message);
+
+    std::unique_ptr<simdrive::SimTestbed> m_testbed;
+    ServiceRig m_rig;
+    QStringList m_names;
+    QString m_eventSocket;
+    QString m_error;
+};
+
+// A drive description with the fields every drive needs (a healthy 512 GB
+// disk of the current product line); tests append or override lines, since
+// a later line wins.
+QString driveText(const QString &extraLines = QString());
+
+} // namespace testing
