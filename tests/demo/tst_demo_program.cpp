@@ -3,7 +3,7 @@
 // (/dev/sda the system disk, /dev/sdb worn down to its life threshold,
 // /dev/sdc of the SATA2 line that the Health plug-in does not serve). It is
 // driven with xdotool and checked on screenshots, which are kept in
-// MORVIK_SCREENSHOT_DIR.
+// "screenshots" beside the test program.
 #include "demo_machine.h"
 #include "screen_reading.h"
 #include "xsession.h"

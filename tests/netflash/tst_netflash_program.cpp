@@ -2,7 +2,7 @@
 // display with a tray host, the real service on a private bus in front of a
 // simulated R420E drive, and the real update server offering a newer
 // enciphered image. The tab is driven with xdotool; what it shows is kept as
-// screenshots in MORVIK_SCREENSHOT_DIR, and what it did is read from the
+// screenshots in "screenshots" beside the test program, and what it did is read from the
 // program's log and from the firmware the drive received.
 #include "netflashrig.h"
 #include "screen_reading.h"

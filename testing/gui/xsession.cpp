@@ -1,5 +1,7 @@
 #include "xsession.h"
 
+#include <QCoreApplication>
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QRegularExpression>
@@ -184,8 +186,14 @@ QImage XSession::screenshot(const QRect& area) const
 
 bool XSession::save(const QImage& image, const QString& name) const
 {
-    QDir().mkpath(QStringLiteral(MORVIK_SCREENSHOT_DIR));
-    return image.save(QStringLiteral(MORVIK_SCREENSHOT_DIR "/") + name + QStringLiteral(".png"));
+    const QString dir = screenshotDir();
+    QDir().mkpath(dir);
+    return image.save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
+}
+
+QString XSession::screenshotDir()
+{
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots");
 }
 
 void XSession::click(const QPoint& at, int button) const

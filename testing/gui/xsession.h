@@ -40,7 +40,9 @@ public:
 
     QImage screenshot() const;
     QImage screenshot(const QRect& area) const;
+    // Saves <name>.png in screenshotDir(): "screenshots" beside the test program.
     bool save(const QImage& image, const QString& name) const;
+    static QString screenshotDir();
 
     void click(const QPoint& at, int button = 1) const;
     void key(const QString& keys) const;
