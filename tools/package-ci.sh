@@ -13,8 +13,10 @@
 #  4. purges the package with the service still running and checks that the
 #     service was stopped, that the bus and polkit forgot the package, and
 #     that nothing the package installed is left.
-#   MORVIK_BUILD_DIR    build folder (default: build in the source tree); the
-#                       package and the logs go to <build>/package
+#   MORVIK_PACKAGE_BUILD_DIR  build folder of the package (default: build-package
+#                       in the source tree), configured with tests and demo off
+#                       as a package build is; the package and the logs go to
+#                       <build>/package
 #   MORVIK_PACKAGE_DEB  check this package file instead of building one
 set -euo pipefail
 
@@ -240,8 +242,8 @@ fi
 # Outside: the package, its file list, and what is left after the purge.
 
 root=$(cd "$(dirname "$0")/.." && pwd)
-build=${MORVIK_BUILD_DIR:-$root/build}
-[ -d "$build" ] || fail "no build folder $build: build first (tools/build.sh)"
+build=${MORVIK_PACKAGE_BUILD_DIR:-$root/build-package}
+mkdir -p "$build"
 build=$(cd "$build" && pwd)
 out=$build/package
 script=$(readlink -f "$0")
@@ -260,7 +262,10 @@ if [ -n "${MORVIK_PACKAGE_DEB:-}" ]; then
   deb=$(readlink -f "$MORVIK_PACKAGE_DEB")
   [ -f "$deb" ] || fail "no package $MORVIK_PACKAGE_DEB"
 else
-  [ -f "$build/CPackConfig.cmake" ] || fail "$build has no CPackConfig.cmake: build it first (tools/build.sh)"
+  # The package's own build: nothing of the tests or the demo, so its
+  # configure needs none of their dependencies.
+  MORVIK_BUILD_DIR=$build "$root/tools/build.sh" -DMORVIK_BUILD_TESTS=OFF -DMORVIK_BUILD_DEMO=OFF >"$out/build.log" 2>&1 ||
+    { tail -n 40 "$out/build.log"; fail "the package build"; }
   rm -f "$out"/*.deb
   cpack -G DEB --config "$build/CPackConfig.cmake" -B "$out" >"$out/cpack.log" 2>&1 ||
     { tail -n 40 "$out/cpack.log"; fail "cpack"; }
