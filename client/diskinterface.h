@@ -3,6 +3,7 @@
 
 #include "diskinfo.h"
 #include "protocoltype.h"
+#include "result_codes.h"
 #include "smartdata.h"
 
 #include <QByteArray>
@@ -34,7 +35,7 @@ public:
     // Integer result of a call that got no answer from the service (service
     // absent, access refused by the bus, no reply in time). It is distinct
     // from every result code of the service, 0 (success) above all.
-    static const int CALL_FAILED = -1;
+    static const int CALL_FAILED = CLIENT_CALL_FAILED;
     // Reply timeouts of the calls that change the disk. Each may first wait
     // for an administrator to type a password; had the client given up by
     // then, it would report a failure while the service goes on to act (set

@@ -4,6 +4,7 @@
 
 #include "UpdateFW.h"
 #include "authorization.h"
+#include "result_codes.h"
 #include "servicelog.h"
 
 int dbus::updateFW(QString devname, QString fwpath, int protocltype)
@@ -15,7 +16,7 @@ int dbus::updateFW(QString devname, QString fwpath, int protocltype)
     update.setptltype(protocltype);
     if (!callerAuthorized(MORVIK_ACTION_MODIFY)) {
         service_log(LOG_WARNING, "updateFW AUTHOR_FAILED");
-        return 6;
+        return SERVICE_NOT_AUTHORIZED;
     }
-    return update.Upgrade(device) == 0 ? 0 : 14;
+    return update.Upgrade(device) == FIRMWARE_OK ? SERVICE_OK : SERVICE_FIRMWARE_UPGRADE_FAILED;
 }

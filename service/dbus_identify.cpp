@@ -3,6 +3,7 @@
 #include "dbus.h"
 
 #include "authorization.h"
+#include "result_codes.h"
 #include "identify.h"
 #include "protocol_lookup.h"
 #include "servicelog.h"
@@ -29,12 +30,12 @@ void debugIdentify(const QByteArray &sector)
 QByteArray dbus::getIdentify(QString devname, int protocoltype)
 {
     if (!callerAuthorized(MORVIK_ACTION_READ)) {
-        service_log(LOG_WARNING, "getidentify AUTHOR_FAILED '%d'", 6);
+        service_log(LOG_WARNING, "getidentify AUTHOR_FAILED '%d'", SERVICE_NOT_AUTHORIZED);
         return QByteArray();
     }
     const QByteArray name = devname.toUtf8();
     QByteArray sector(IDENTIFY_SECTOR_SIZE, '\0');
-    int status = 3;
+    int status = PROTOCOL_ERR_NOT_SUPPORTED;
     if (lookup_protocol(protocoltype)) {
         IDENTIFY_PARAMETER arg;
         memset(&arg, 0, sizeof(arg));
@@ -46,7 +47,7 @@ QByteArray dbus::getIdentify(QString devname, int protocoltype)
     }
     service_log(LOG_WARNING, "getidentify info devname '%s', ptltype '%d', return '%d'", name.constData(),
                 protocoltype, status);
-    if (status != 0) {
+    if (status != PROTOCOL_OK) {
         service_log(LOG_WARNING, "getidentify info failed");
         return QByteArray();
     }
@@ -77,13 +78,13 @@ QByteArray dbus::readSmartPage(const char *method, unsigned feature, const QStri
     QByteArray sector;
     int status = smart_enable_operations(protocol, handle);
     service_log(LOG_WARNING, "%s feature 0XD8 return '%d'", method, status);
-    if (status != 0) {
+    if (status != PROTOCOL_OK) {
         service_log(LOG_WARNING, "%s feature 0XD8 failed", method);
     } else {
         sector.fill('\0', SMART_SECTOR_SIZE);
         status = smart_read_sector(protocol, handle, static_cast<uint16_t>(feature), sector.data());
         service_log(LOG_WARNING, "%s feature 0X%02X return '%d'", method, feature, status);
-        if (status != 0) {
+        if (status != PROTOCOL_OK) {
             service_log(LOG_WARNING, "%s feature 0X%02X failed", method, feature);
             sector.clear();
         }

@@ -4,6 +4,7 @@
 
 #include "ata_security.h"
 #include "authorization.h"
+#include "result_codes.h"
 #include "identify.h"
 #include "protocol_lookup.h"
 #include "servicelog.h"
@@ -30,7 +31,7 @@ int identifyAfterErase(const QString &devname, int protocltype, QByteArray *sect
     const int status = get_identify(&arg);
     service_log(LOG_WARNING, "getidentify info devname '%s', ptltype '%d', return '%d'", name.constData(),
                 protocltype, status);
-    if (status != 0)
+    if (status != PROTOCOL_OK)
         service_log(LOG_WARNING, "getidentify info failed");
     return status;
 }
@@ -43,27 +44,27 @@ int dbus::setPassword(QString devname, QString pwd, int protocltype)
     service_log(LOG_WARNING, "setPassword devname '%s', pwd '%s', ptltype '%d'", name.constData(), kMask, protocltype);
     if (!callerAuthorized(MORVIK_ACTION_MODIFY)) {
         service_log(LOG_WARNING, "setPassword AUTHOR_FAILED '%d'", 0);
-        return 6;
+        return SERVICE_NOT_AUTHORIZED;
     }
     PPROTOCOL_FUNC_S protocol = lookup_protocol(protocltype);
     if (!protocol) {
         service_log(LOG_WARNING, "setPassword get protocool func failed");
-        return 5;
+        return SERVICE_SET_PASSWORD_FAILED;
     }
     QByteArray block = ata_security_block(pwd.toUtf8());
     if (block.isEmpty()) {
         service_log(LOG_WARNING, "setPassword pwd too long '%d' bytes", static_cast<int>(pwd.toUtf8().size()));
-        return 5;
+        return SERVICE_SET_PASSWORD_FAILED;
     }
     const int handle = open_disk_handle(name.constData(), 1);
     if (handle < 0) {
         service_log(LOG_WARNING, "setPassword open disk handle failed");
-        return 2;
+        return SERVICE_DEVICE_NOT_OPENED;
     }
     const int status = ata_security_command(protocol, handle, ATA_SECURITY_SET_PASSWORD, &block, 0, kCommandTimeout);
     service_log(LOG_WARNING, "setPassword send cmd return '%d'", status);
     close_disk_handle(handle);
-    return status != 0 ? 5 : 0;
+    return status != PROTOCOL_OK ? SERVICE_SET_PASSWORD_FAILED : SERVICE_OK;
 }
 
 int dbus::securityErase(QString devname, QString pwd, int protocltype)
@@ -72,17 +73,17 @@ int dbus::securityErase(QString devname, QString pwd, int protocltype)
                 kMask, protocltype);
     if (!callerAuthorized(MORVIK_ACTION_MODIFY)) {
         service_log(LOG_WARNING, "securityErase AUTHOR_FAILED '%d'", 0);
-        return 6;
+        return SERVICE_NOT_AUTHORIZED;
     }
     PPROTOCOL_FUNC_S protocol = lookup_protocol(protocltype);
     if (!protocol) {
         service_log(LOG_WARNING, "securityErase get protocool func failed");
-        return 7;
+        return SERVICE_ERASE_PREPARE_FAILED;
     }
     const int handle = open_disk_handle(devname.toLocal8Bit().constData(), 1);
     if (handle < 0) {
         service_log(LOG_WARNING, "securityErase open disk failed");
-        return 2;
+        return SERVICE_DEVICE_NOT_OPENED;
     }
     const int result = eraseWithOpenHandle(protocol, handle, devname, pwd, protocltype);
     close_disk_handle(handle);
@@ -95,23 +96,23 @@ int dbus::eraseWithOpenHandle(PPROTOCOL_FUNC_S protocol, int handle, const QStri
 {
     int status = ata_security_command(protocol, handle, ATA_SECURITY_ERASE_PREPARE, nullptr, 0, kCommandTimeout);
     service_log(LOG_WARNING, "securityErase prepare cmd return '%d'", status);
-    if (status != 0) {
+    if (status != PROTOCOL_OK) {
         service_log(LOG_WARNING, "securityErase prepare cmd failed");
-        return 7;
+        return SERVICE_ERASE_PREPARE_FAILED;
     }
     QByteArray block = ata_security_block(pwd.toUtf8());
     if (pwd.isEmpty() || block.isEmpty()) {
         service_log(LOG_WARNING, "securityErase pwd invalid '%s'", kMask);
-        return 9;
+        return SERVICE_PASSWORD_INVALID;
     }
     status = ata_security_command(protocol, handle, ATA_SECURITY_ERASE_UNIT, &block, 1, kEraseTimeout);
     service_log(LOG_WARNING, "securityErase cmd return '%d'", status);
-    if (status != 0) {
+    if (status != PROTOCOL_OK) {
         service_log(LOG_WARNING, "securityErase cmd failed");
-        return 8;
+        return SERVICE_ERASE_UNIT_FAILED;
     }
     QByteArray identify;
-    if (identifyAfterErase(devname, protocltype, &identify) != 0)
-        return 3;
-    return ata_security_enabled(identify) ? 10 : 0;
+    if (identifyAfterErase(devname, protocltype, &identify) != PROTOCOL_OK)
+        return SERVICE_IDENTIFY_AFTER_ERASE_FAILED;
+    return ata_security_enabled(identify) ? SERVICE_SECURITY_STILL_ENABLED : SERVICE_OK;
 }

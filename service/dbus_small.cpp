@@ -3,6 +3,7 @@
 #include "dbus.h"
 
 #include "authorization.h"
+#include "result_codes.h"
 #include "protocol_lookup.h"
 #include "servicelog.h"
 
@@ -43,15 +44,15 @@ int dbus::fsTrim()
 {
     if (!callerAuthorized(MORVIK_ACTION_MODIFY)) {
         service_log(LOG_WARNING, "fsTrim AUTHOR_FAILED '%d'", 0);
-        return 6;
+        return SERVICE_NOT_AUTHORIZED;
     }
     FILE *pipe = popen("fstrim -a", "r");
     if (!pipe) {
         service_log(LOG_WARNING, "fsTrim popen failed");
-        return 1;
+        return SERVICE_FSTRIM_NOT_STARTED;
     }
     pclose(pipe);
-    return 0;
+    return SERVICE_OK;
 }
 
 QByteArray dbus::getFd(QString devname, int protocoltype)
@@ -76,7 +77,7 @@ QByteArray dbus::getFd(QString devname, int protocoltype)
     const int status = read_fd_page(protocol, handle, page.data());
     service_log(LOG_WARNING, "getFd info return '%d'", status);
     close_disk_handle(handle);
-    return status == 0 ? page : QByteArray();
+    return status == PROTOCOL_OK ? page : QByteArray();
 }
 
 QByteArray dbus::getDiskinout()

@@ -1,6 +1,7 @@
 #include "CmdUpdateApi.h"
 
 #include "protocol_lookup.h"
+#include "result_codes.h"
 
 #include <cstring>
 
@@ -31,7 +32,7 @@ int CmdUpdateApi::SendCmd(char* data, unsigned int length, unsigned long long bl
 {
     PPROTOCOL_FUNC_S protocol = lookup_protocol(protocolType);
     if (m_handle < 0 || !protocol)
-        return -1;
+        return FIRMWARE_DOWNLOAD_FAILED;
     PROTOCOL_CMD_S cmd;
     memset(&cmd, 0, sizeof(cmd));
     cmd.handle = m_handle;
@@ -49,13 +50,13 @@ int CmdUpdateApi::SendCmd(char* data, unsigned int length, unsigned long long bl
     cmd.buffer = data;
     cmd.buffer_len = length;
     cmd.timeout = kPieceTimeout;
-    return protocol->send_cmd(&cmd) == 0 ? 0 : -1;
+    return protocol->send_cmd(&cmd) == PROTOCOL_OK ? FIRMWARE_OK : FIRMWARE_DOWNLOAD_FAILED;
 }
 
 int CmdUpdateApi::DownloadUpgradeFw(char* data, int length)
 {
     if (length < 0)
-        return -1;
+        return FIRMWARE_DOWNLOAD_FAILED;
     // The image download keeps the LBA field to 32 bits.
     const unsigned long long offset = (static_cast<unsigned long long>(kSegmentBlocks) * m_downloadCount) & 0xFFFFFFu;
     const int result = SendCmd(data, static_cast<unsigned int>(length), offset, kSegmentBlocks, SELECT_SCSI_ATA_TYPE);

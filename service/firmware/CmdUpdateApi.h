@@ -14,7 +14,7 @@ public:
     CmdUpdateApi& operator=(const CmdUpdateApi&) = delete;
 
     // 64 blocks of data at block offset 64 x the pieces sent so far, through
-    // the SCSI/ATA protocol. 0 on success, -1 on failure.
+    // the SCSI/ATA protocol. FIRMWARE_OK, or FIRMWARE_DOWNLOAD_FAILED.
     int DownloadUpgradeFw(char* data, int length);
     // Sends the 32,768-byte payload that follows a segment's 512-byte header.
     int DownloadUnencrypt(char* segment, int length);

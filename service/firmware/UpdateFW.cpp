@@ -2,6 +2,7 @@
 
 #include "CmdUpdateApi.h"
 #include "FirmWareManager.h"
+#include "result_codes.h"
 
 #include <sys/stat.h>
 
@@ -48,7 +49,7 @@ int UpdateFW::Upgrade(const std::string& devName)
         return DownloadR410Bin(m_fwPath.c_str(), m_protocolType);
     if (hasSuffix(m_fwPath, gSfbinSuffix))
         return DownloadImage(devName);
-    return -1;
+    return FIRMWARE_DOWNLOAD_FAILED;
 }
 
 // Sends the download section of a structured image, one segment's payload per
@@ -59,30 +60,30 @@ int UpdateFW::DownloadImage(const std::string& devName)
     CmdUpdateApi api(devName);
     FirmWareManager* manager = FirmWareManager::Instance();
     if (manager->load_FW(m_fwPath) != 0)
-        return -1;
+        return FIRMWARE_DOWNLOAD_FAILED;
     unsigned int length = 0;
     if (manager->check_download_segments(length) != 0)
-        return -1;
+        return FIRMWARE_DOWNLOAD_FAILED;
     const uint32_t count = manager->get_segment_count(SECTION_DOWNLOAD);
     std::vector<char> buffer(length);
     for (uint32_t i = 0; i < count; ++i) {
         std::fill(buffer.begin(), buffer.end(), 0);
         if (manager->get_segment(SECTION_DOWNLOAD, i, buffer.data(), length) != 0)
-            return -1;
-        if (api.DownloadUnencrypt(buffer.data(), static_cast<int>(length)) != 0)
-            return -1;
+            return FIRMWARE_DOWNLOAD_FAILED;
+        if (api.DownloadUnencrypt(buffer.data(), static_cast<int>(length)) != FIRMWARE_OK)
+            return FIRMWARE_DOWNLOAD_FAILED;
     }
-    return 0;
+    return FIRMWARE_OK;
 }
 
 int UpdateFW::DownloadR410Bin(const char* fwPath, int protocolType)
 {
     CmdUpdateApi api(m_devName);
     if (fwPath == nullptr || fwPath[0] == '\0')
-        return -1;
+        return FIRMWARE_DOWNLOAD_FAILED;
     FILE* file = fopen(fwPath, "rb");
     if (!file)
-        return -2;
+        return FIRMWARE_FILE_UNREADABLE;
     // Only a regular file that the drive can place in whole is sent; a larger
     // one would wrap its offsets and overwrite its own beginning, and an empty
     // one holds no firmware to write.
@@ -90,17 +91,17 @@ int UpdateFW::DownloadR410Bin(const char* fwPath, int protocolType)
     if (fstat(fileno(file), &status) != 0 || !S_ISREG(status.st_mode) || status.st_size <= 0
         || static_cast<unsigned long long>(status.st_size) > kBinMaxBlocks * 512) {
         fclose(file);
-        return -2;
+        return FIRMWARE_FILE_UNREADABLE;
     }
     std::vector<char> buffer(kBinPiece);
     unsigned long long blockOffset = 0;
-    int result = 0;
-    while (result == 0) {
+    int result = FIRMWARE_OK;
+    while (result == FIRMWARE_OK) {
         std::fill(buffer.begin(), buffer.end(), 0);
         const size_t n = fread(buffer.data(), 1, buffer.size(), file);
         if (n == 0) {
             // A file that shrank to nothing before its first piece sent nothing.
-            result = ferror(file) || blockOffset == 0 ? -2 : 0;
+            result = ferror(file) || blockOffset == 0 ? FIRMWARE_FILE_UNREADABLE : FIRMWARE_OK;
             break;
         }
         // A last piece that ends inside a block goes out as whole blocks with
@@ -109,11 +110,11 @@ int UpdateFW::DownloadR410Bin(const char* fwPath, int protocolType)
         const unsigned int blocks = static_cast<unsigned int>((n + 511) / 512);
         if (blockOffset + blocks > kBinMaxBlocks) {
             // The file grew while it was being sent.
-            result = -2;
+            result = FIRMWARE_FILE_UNREADABLE;
             break;
         }
-        if (api.SendCmd(buffer.data(), blocks * 512, blockOffset, blocks, protocolType) != 0)
-            result = -3;
+        if (api.SendCmd(buffer.data(), blocks * 512, blockOffset, blocks, protocolType) != FIRMWARE_OK)
+            result = FIRMWARE_PIECE_FAILED;
         blockOffset += kBinPieceBlocks;
     }
     fclose(file);

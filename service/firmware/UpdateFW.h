@@ -13,10 +13,12 @@ public:
     void setFwPath(const std::string& fwPath);
     void setptltype(int protocolType);
 
-    // 0 on success; -1 for an unknown suffix or any failure of an image
-    // download; the result of DownloadR410Bin for a raw file.
+    // FIRMWARE_OK on success; FIRMWARE_DOWNLOAD_FAILED for an unknown suffix
+    // or any failure of an image download; the result of DownloadR410Bin for
+    // a raw file.
     int Upgrade(const std::string& devName);
-    // 0 success, -1 empty path, -2 the file cannot be read, -3 a piece failed.
+    // FIRMWARE_OK, FIRMWARE_DOWNLOAD_FAILED for an empty path,
+    // FIRMWARE_FILE_UNREADABLE or FIRMWARE_PIECE_FAILED.
     int DownloadR410Bin(const char* fwPath, int protocolType);
 
 private:

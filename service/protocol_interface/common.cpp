@@ -210,7 +210,7 @@ int init_scsi_ata(unsigned char* v_cdb, unsigned char v_command, uint64_t v_lba,
     } else {
         v_cdb[1] = (unsigned char)(entry->type << 1);
     }
-    return 0;
+    return PROTOCOL_OK;
 }
 
 int init_scsi_ata_protocol(unsigned char* v_cdb, unsigned int v_len, int v_data_to,
@@ -224,5 +224,5 @@ int init_scsi_ata_protocol(unsigned char* v_cdb, unsigned int v_len, int v_data_
         init_scsi_ata_28(v_cdb, v_record->ata_command, v_record->protocol, v_record->lba, v_record->sectors,
                          v_data_to, v_record->features, v_record->device, v_record->t_length);
     }
-    return 0;
+    return PROTOCOL_OK;
 }

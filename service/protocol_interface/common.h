@@ -7,24 +7,6 @@
 
 #include "protocol_interface.h"
 
-/* Error numbers of PROTOCOL_STATUS (the low byte). */
-enum protocol_error {
-    PROTOCOL_ERR_BUFFER_SIZE = 2,
-    PROTOCOL_ERR_NOT_SUPPORTED = 3,
-    PROTOCOL_ERR_HANDLE = 4,
-    PROTOCOL_ERR_RW = 5,
-    PROTOCOL_ERR_COMMAND = 6,
-    PROTOCOL_ERR_SG_IO = 11,
-    PROTOCOL_ERR_STATUS = 20,
-    PROTOCOL_ERR_MASKED_STATUS = 21,
-    PROTOCOL_ERR_MSG_STATUS = 22,
-    PROTOCOL_ERR_HOST_STATUS = 23,
-    PROTOCOL_ERR_DRIVER_STATUS = 24,
-    PROTOCOL_ERR_CDB_LEN = 25,
-    PROTOCOL_ERR_SENSE = 44,
-    PROTOCOL_ERR_NO_ATA_COMMAND = 46
-};
-
 /* (value << 8) | number */
 static inline PROTOCOL_STATUS make_protocol_status(int v_value, int v_number)
 {
@@ -66,12 +48,13 @@ void init_scsi_ata_48(unsigned char* v_cdb, unsigned char v_command, ATA_PROTOCO
                       unsigned char v_device, T_LENGTH v_t_length);
 
 /* ATA PASS-THROUGH(16) with protocol and width from G_ATA_COMMAND_ARY.
- * Returns 0, or 46 leaving the block untouched when the key is unknown. */
+ * Returns PROTOCOL_OK, or PROTOCOL_ERR_NO_ATA_COMMAND leaving the block
+ * untouched when the key is unknown. */
 int init_scsi_ata(unsigned char* v_cdb, unsigned char v_command, uint64_t v_lba, uint32_t v_count,
                   unsigned char v_device, uint16_t v_feature);
 
 /* Zeroes v_len bytes, then builds the 28- or 48-bit block from the record.
- * Always returns 0. */
+ * Always returns PROTOCOL_OK. */
 int init_scsi_ata_protocol(unsigned char* v_cdb, unsigned int v_len, int v_data_to,
                            const SCSI_ATA_PROTOCOL_S* v_record);
 

@@ -31,12 +31,12 @@ PROTOCOL_STATUS get_identify(IDENTIFY_PARAMETER* arg)
 {
     PPROTOCOL_FUNC_S protocol = get_protocol_func(arg->ptl);
     if (!protocol)
-        return 3;
+        return PROTOCOL_ERR_NOT_SUPPORTED;
     if (!range_fits(arg))
-        return 2;
+        return PROTOCOL_ERR_BUFFER_SIZE;
     const int handle = open_disk_handle(arg->name, 1);
     if (handle < 0)
-        return 4;
+        return PROTOCOL_ERR_HANDLE;
 
     char sector[IDENTIFY_SECTOR_SIZE];
     memset(sector, 0, sizeof(sector));
@@ -48,7 +48,7 @@ PROTOCOL_STATUS get_identify(IDENTIFY_PARAMETER* arg)
     cmd.data_to = DATA_FROM_DEV;
     cmd.timeout = kIdentifyTimeout;
     const PROTOCOL_STATUS status = protocol->identify(&cmd);
-    if (status == 0) {
+    if (status == PROTOCOL_OK) {
         if (arg->reversal)
             swap_word_bytes(sector, arg->offset, arg->data_len);
         memcpy(arg->data, sector + arg->offset, arg->data_len);

@@ -17,8 +17,10 @@ typedef struct _read_identify_arg {
     uint32_t reversal;   /* non-zero: exchange the bytes of every word delivered */
 } IDENTIFY_PARAMETER;
 
-/* 3 without a protocol for arg->ptl, 4 when the device cannot be opened,
- * 2 when the requested range does not lie inside the 512-byte sector,
+/* PROTOCOL_ERR_NOT_SUPPORTED without a protocol for arg->ptl,
+ * PROTOCOL_ERR_HANDLE when the device cannot be opened,
+ * PROTOCOL_ERR_BUFFER_SIZE when the requested range does not lie inside
+ * the 512-byte sector,
  * otherwise the identify operation's status. Nothing is copied on failure. */
 PROTOCOL_STATUS get_identify(IDENTIFY_PARAMETER* arg);
 

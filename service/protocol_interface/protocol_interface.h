@@ -7,9 +7,11 @@
 #ifndef PROTOCOL_INTERFACE_H
 #define PROTOCOL_INTERFACE_H
 
+#include "result_codes.h"
+
 #include <stdint.h>
 
-/* 0 on success, otherwise (value << 8) | error number. */
+/* PROTOCOL_OK on success, otherwise (value << 8) | a ProtocolError number. */
 typedef int PROTOCOL_STATUS;
 
 typedef enum {

@@ -66,16 +66,16 @@ PROTOCOL_STATUS get_smart_list(const char* disk, SELECT_PROTOCOL_TYPE ptl, uint1
 {
     PPROTOCOL_FUNC_S protocol = get_protocol_func(ptl);
     if (!protocol)
-        return 3;
+        return PROTOCOL_ERR_NOT_SUPPORTED;
     const int handle = open_disk_handle(disk, 1);
     if (handle < 0)
-        return 4;
+        return PROTOCOL_ERR_HANDLE;
     char sector[SMART_SECTOR_SIZE];
     memset(sector, 0, sizeof(sector));
     PROTOCOL_STATUS status = smart_enable_operations(protocol, handle);
-    if (status == 0)
+    if (status == PROTOCOL_OK)
         status = smart_read_sector(protocol, handle, feature, sector);
-    if (status == 0 && smart)
+    if (status == PROTOCOL_OK && smart)
         *smart = parse(sector, SMART_SECTOR_SIZE);
     close_disk_handle(handle);
     return status;

@@ -25,7 +25,7 @@ PROTOCOL_STATUS transfer(PPROTOCOL_FUNC_S protocol, int handle, uint32_t lba, bo
                          uint32_t sectors, uint32_t timeout)
 {
     if (!count_fits(protocol, sectors) || (sectors > 0 && buffer == nullptr))
-        return 2;
+        return PROTOCOL_ERR_BUFFER_SIZE;
     PROTOCOL_CMD_S cmd;
     memset(&cmd, 0, sizeof(cmd));
     cmd.handle = handle;
@@ -52,20 +52,21 @@ PROTOCOL_STATUS vl_vendor(int v_handle, VL_VENDOR_CMD* v_vl_vendor_cmd)
     const VL_VENDOR_CMD& vc = *v_vl_vendor_cmd;
     PPROTOCOL_FUNC_S protocol = get_protocol_func(vc.ptl);
     if (!protocol)
-        return 3;
+        return PROTOCOL_ERR_NOT_SUPPORTED;
     const uint32_t timeout = vc.args_timeout > vc.data_timeout ? vc.args_timeout : vc.data_timeout;
 
     char scratch[kSectorSize];
     for (int knock = 0; knock < 3; ++knock) {
         memset(scratch, 0, sizeof(scratch));
-        if (transfer(protocol, v_handle, G_VL_VENDOR_CMD[knock], true, scratch, 1, timeout) != 0)
-            return 49;
+        if (transfer(protocol, v_handle, G_VL_VENDOR_CMD[knock], true, scratch, 1, timeout) != PROTOCOL_OK)
+            return PROTOCOL_ERR_VENDOR_KNOCK;
     }
-    if (transfer(protocol, v_handle, G_VL_VENDOR_CMD[3], false, vc.args, vc.args_sectors, timeout) != 0)
-        return 50;
-    if (vc.rw)
-        return transfer(protocol, v_handle, G_VL_VENDOR_CMD[4], true, vc.data, vc.data_sectors, timeout) != 0 ? 51 : 0;
-    return transfer(protocol, v_handle, G_VL_VENDOR_CMD[4], false, vc.data, vc.data_sectors, timeout) != 0 ? 52 : 0;
+    if (transfer(protocol, v_handle, G_VL_VENDOR_CMD[3], false, vc.args, vc.args_sectors, timeout) != PROTOCOL_OK)
+        return PROTOCOL_ERR_VENDOR_ARGS_WRITE;
+    const bool read = vc.rw != 0;
+    if (transfer(protocol, v_handle, G_VL_VENDOR_CMD[4], read, vc.data, vc.data_sectors, timeout) != PROTOCOL_OK)
+        return read ? PROTOCOL_ERR_VENDOR_DATA_READ : PROTOCOL_ERR_VENDOR_DATA_WRITE;
+    return PROTOCOL_OK;
 }
 
 PROTOCOL_STATUS vl_vendor_one_cmd(VL_VENDOR_ONE_CMD* v_vl_vendor_one_cmd)
@@ -74,9 +75,9 @@ PROTOCOL_STATUS vl_vendor_one_cmd(VL_VENDOR_ONE_CMD* v_vl_vendor_one_cmd)
     rec.ptl = SELECT_SCSI_ATA_TYPE;
     PPROTOCOL_FUNC_S protocol = get_protocol_func(rec.ptl);
     if (!protocol)
-        return 3;
+        return PROTOCOL_ERR_NOT_SUPPORTED;
     if (!log_buffer_fits(rec))
-        return 2;
+        return PROTOCOL_ERR_BUFFER_SIZE;
     PROTOCOL_CMD_S cmd;
     memset(&cmd, 0, sizeof(cmd));
     cmd.handle = rec.disk_handle;

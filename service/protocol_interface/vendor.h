@@ -31,15 +31,16 @@ typedef struct vl_vendor_one_cmd {
 /* Block addresses of the five steps: three knocks, then arguments and data. */
 extern const uint32_t G_VL_VENDOR_CMD[5];
 
-/* 3 without a protocol; 49 a knock read failed, 50 the argument write,
- * 51 the data read, 52 the data write; 0 when every step succeeded. A step
- * whose sector count its command cannot carry (ATA: 1 to 256, SCSI: up to
- * 65535) fails with its number before anything of it is sent. */
+/* PROTOCOL_ERR_NOT_SUPPORTED without a protocol; PROTOCOL_ERR_VENDOR_KNOCK
+ * when a knock read failed, then _ARGS_WRITE, _DATA_READ or _DATA_WRITE for
+ * the step that failed; PROTOCOL_OK when every step succeeded. A step whose
+ * sector count its command cannot carry (ATA: 1 to 256, SCSI: up to 65535)
+ * fails with its number before anything of it is sent. */
 PROTOCOL_STATUS vl_vendor(int v_handle, VL_VENDOR_CMD* v_vl_vendor_cmd);
 
 /* One READ LOG EXT (rw non-zero) or WRITE LOG EXT of buffer_len bytes at lba,
- * always through the SCSI/ATA protocol. 2 without sending anything when the
- * buffer is missing or not 1 to 65535 whole sectors. */
+ * always through the SCSI/ATA protocol. PROTOCOL_ERR_BUFFER_SIZE without
+ * sending anything when the buffer is missing or not 1 to 65535 whole sectors. */
 PROTOCOL_STATUS vl_vendor_one_cmd(VL_VENDOR_ONE_CMD* v_vl_vendor_one_cmd);
 
 #endif

@@ -35,23 +35,25 @@ void DiskErrorScan::finish(int status)
 void DiskErrorScan::run()
 {
     const int statusRead = read_check();
-    if (statusRead == 0) {
-        const int statusWrite = m_param.isreadwriteverify ? write_check() : 0;
+    if (statusRead == DISK_SCAN_OK) {
+        const int statusWrite = m_param.isreadwriteverify ? write_check() : DISK_SCAN_OK;
         if (statusWrite == DISK_SCAN_STOPPED) {
             service_log(LOG_INFO, "read total size, diskscanstop: %llu", m_readTotal);
-            finish(-1);
+            finish(SCAN_END_STOPPED);
         } else {
-            service_log(LOG_INFO, "read total size: %llu, statusread:%d, statuswrite:%d", m_readTotal, 0, statusWrite);
-            finish(statusWrite != 0 ? 1 : 0);
+            service_log(LOG_INFO, "read total size: %llu, statusread:%d, statuswrite:%d", m_readTotal, DISK_SCAN_OK,
+                        statusWrite);
+            finish(statusWrite != DISK_SCAN_OK ? SCAN_END_FAILED : SCAN_END_OK);
         }
         return;
     }
     service_log(LOG_INFO, "read total size: %llu, statusread:%d", m_readTotal, statusRead);
     if (statusRead == DISK_SCAN_STOPPED) {
         service_log(LOG_INFO, "read total size, diskscanstop: %llu", m_readTotal);
-        finish(-1);
+        finish(SCAN_END_STOPPED);
     } else {
-        service_log(LOG_INFO, "read total size: %llu, statusread:%d, statuswrite:%d", m_readTotal, statusRead, 0);
-        finish(1);
+        service_log(LOG_INFO, "read total size: %llu, statusread:%d, statuswrite:%d", m_readTotal, statusRead,
+                    DISK_SCAN_OK);
+        finish(SCAN_END_FAILED);
     }
 }

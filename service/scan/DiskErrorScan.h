@@ -2,20 +2,11 @@
 #define MORVIK_DISKERRORSCAN_H
 
 #include "DiskErrorScanParam.h"
+#include "result_codes.h"
 
 #include <QThread>
 
 #include <atomic>
-
-// Status of a check that a stop request ended.
-#define DISK_SCAN_STOPPED 21
-// A buffer of the block size cannot be allocated.
-#define DISK_SCAN_NO_MEMORY 0xFFFF0A
-// The write check's scratch file cannot be positioned.
-#define DISK_SCAN_SEEK_FAILED 0xFFFF07
-// The scratch file cannot be made anew after its first 1 GiB, so the rest of
-// the write check cannot be carried out.
-#define DISK_SCAN_CREATE_FAILED 0xFFFF0B
 
 // Runs one surface scan at a time on its own thread: the read check over the
 // disk, then, when a write path was found, the write check through a scratch
@@ -36,11 +27,13 @@ public:
     bool busy() const;
 
 signals:
-    // Read check: size bytes covered, status 1 readable, 2 unreadable.
+    // Read check: size bytes covered, status SCAN_BLOCK_GOOD when readable,
+    // SCAN_BLOCK_BAD when not.
     void result_ready(qulonglong size, int status);
-    // Write check: size bytes written, status 1 verified, 2 failed.
+    // Write check: size bytes written, status SCAN_BLOCK_GOOD when verified,
+    // SCAN_BLOCK_BAD when not.
     void result_write(qulonglong size, int status);
-    // End of the scan: 0 success, 1 failure, -1 stopped.
+    // End of the scan: a ScanEndStatus.
     void work_done(int status);
 
 protected:
@@ -50,7 +43,7 @@ private:
     int read_check();
     int write_check();
     int read_block(int fd, char *buffer, unsigned long long length, unsigned long long position);
-    // One block of the write check: 1 verified, 2 failed.
+    // One block of the write check: SCAN_BLOCK_GOOD or SCAN_BLOCK_BAD.
     int write_block(int fd, const char *pattern, char *back, unsigned long long length, unsigned long long offset);
     void finish(int status);
 

@@ -20,14 +20,14 @@ int DiskErrorScan::read_block(int fd, char *buffer, unsigned long long length, u
         if (got > 0) {
             done += static_cast<unsigned long long>(got);
         } else if (got == 0) {
-            return 1; // the end of the disk: what was there is readable
+            return SCAN_BLOCK_GOOD; // the end of the disk: what was there is readable
         } else if (errno != EINTR) {
             if (errno == EIO)
                 service_log(LOG_ERR, "disk scan error read failed. lm error:%d", errno);
-            return 2;
+            return SCAN_BLOCK_BAD;
         }
     }
-    return 1;
+    return SCAN_BLOCK_GOOD;
 }
 
 int DiskErrorScan::read_check()
@@ -35,7 +35,7 @@ int DiskErrorScan::read_check()
     service_log(LOG_INFO, "disk scan error read check begin.");
     const unsigned long long blockSize = m_param.blocksize;
     char *buffer = blockSize ? static_cast<char *>(calloc(1, blockSize)) : nullptr;
-    int status = 0;
+    int status = DISK_SCAN_OK;
     int fd = -1;
     if (!buffer) {
         status = DISK_SCAN_NO_MEMORY;
@@ -48,7 +48,7 @@ int DiskErrorScan::read_check()
 
     unsigned long long position = m_param.begin;
     unsigned long long remaining = m_param.end > m_param.begin ? m_param.end - m_param.begin : 0;
-    while (status == 0 && remaining != 0 && m_running) {
+    while (status == DISK_SCAN_OK && remaining != 0 && m_running) {
         const unsigned long long length = std::min(remaining, blockSize);
         const int result = read_block(fd, buffer, length, position);
         unsigned long long covered = length;

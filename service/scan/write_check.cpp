@@ -62,14 +62,14 @@ int DiskErrorScan::write_block(int fd, const char *pattern, char *back, unsigned
     if (seekError || ioError) {
         qWarning() << "lm read or wriet failed. lm error[" << seekError << "]";
         qWarning() << "lm read or wriet failed. lm error[" << ioError << "]";
-        return 2;
+        return SCAN_BLOCK_BAD;
     }
     const int compared = memcmp(pattern, back, length);
     if (compared != 0) {
         qWarning() << "lm data verify failed. lm error[" << compared << "]";
-        return 2;
+        return SCAN_BLOCK_BAD;
     }
-    return 1;
+    return SCAN_BLOCK_GOOD;
 }
 
 int DiskErrorScan::write_check()
@@ -88,19 +88,19 @@ int DiskErrorScan::write_check()
 
     const QByteArray path = (m_param.writepath + QLatin1String(kScratchName)).toLocal8Bit();
     int fd = -1;
-    int status = 0;
+    int status = DISK_SCAN_OK;
     if (create_scratch(path.constData(), 0, &fd) != 0) {
         // No scratch file, no write check: nothing to report.
         free(pattern);
         free(back);
-        return 0;
+        return DISK_SCAN_OK;
     }
     if (seek_to(fd, 0) != 0)
         status = DISK_SCAN_SEEK_FAILED;
 
     unsigned long long remaining = m_param.writesize;
     unsigned long long offset = 0;
-    while (status == 0 && remaining != 0 && fd >= 0 && m_running) {
+    while (status == DISK_SCAN_OK && remaining != 0 && fd >= 0 && m_running) {
         const unsigned long long length = std::min(remaining, blockSize);
         emit result_write(length, write_block(fd, pattern, back, length, offset));
         offset += length;

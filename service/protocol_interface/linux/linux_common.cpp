@@ -54,7 +54,7 @@ PROTOCOL_STATUS check_sg_status(sg_io_hdr_t* v_io)
     if (category != 0) {
         return make_protocol_status(category, PROTOCOL_ERR_SENSE);
     }
-    return 0;
+    return PROTOCOL_OK;
 }
 
 PROTOCOL_STATUS sg_scsi_cdb(int v_handle, unsigned char* v_cdb, unsigned int v_cdb_len, int v_data_to,
@@ -80,7 +80,7 @@ PROTOCOL_STATUS sg_send_record_cdb(const PPROTOCOL_CMD_S v_cmd, unsigned char* v
 
 PROTOCOL_STATUS errno_status(PROTOCOL_STATUS v_result, int v_number)
 {
-    return v_result == 0 ? 0 : make_protocol_status(errno, v_number);
+    return v_result == PROTOCOL_OK ? PROTOCOL_OK : make_protocol_status(errno, v_number);
 }
 
 PROTOCOL_STATUS sg_ata_identify(const PPROTOCOL_CMD_S v_cmd, unsigned char v_count)

@@ -15,13 +15,15 @@
 void init_sg(sg_io_hdr_t* v_io, unsigned char* v_cdb, unsigned int v_cdb_len, int v_data_to,
              char* v_buffer, unsigned int v_buffer_len, unsigned int v_timeout, char* v_sense);
 
-/* Status of a completed SG_IO request: the first non-zero of status (20),
- * masked_status (21), msg_status (22), host_status (23), driver_status (24),
- * then the sense category (44); 0 when all are clean. */
+/* Status of a completed SG_IO request: the first non-zero of status,
+ * masked_status, msg_status, host_status and driver_status (each with its
+ * PROTOCOL_ERR_*_STATUS number), then the sense category (PROTOCOL_ERR_SENSE);
+ * PROTOCOL_OK when all are clean. */
 PROTOCOL_STATUS check_sg_status(sg_io_hdr_t* v_io);
 
-/* Sends one command block. A handle of -1 gives 4; a failing SG_IO request
- * gives (errno << 8) | 11; otherwise check_sg_status. v_timeout in seconds. */
+/* Sends one command block. A handle of -1 gives PROTOCOL_ERR_HANDLE; a
+ * failing SG_IO request gives (errno << 8) | PROTOCOL_ERR_SG_IO; otherwise
+ * check_sg_status. v_timeout in seconds. */
 PROTOCOL_STATUS sg_scsi_cdb(int v_handle, unsigned char* v_cdb, unsigned int v_cdb_len, int v_data_to,
                             char* v_buffer, unsigned int v_buffer_len, unsigned int v_timeout, char* v_sense);
 
@@ -30,19 +32,20 @@ PROTOCOL_STATUS sg_scsi_cdb(int v_handle, unsigned char* v_cdb, unsigned int v_c
 PROTOCOL_STATUS sg_send_record_cdb(const PPROTOCOL_CMD_S v_cmd, unsigned char* v_cdb, unsigned int v_cdb_len,
                                    int v_data_to);
 
-/* 0 for a zero transport result, else (errno << 8) | v_number. */
+/* PROTOCOL_OK for a clean transport result, else (errno << 8) | v_number. */
 PROTOCOL_STATUS errno_status(PROTOCOL_STATUS v_result, int v_number);
 
 /* ATA IDENTIFY DEVICE through ATA PASS-THROUGH(16) with v_count in the
- * count byte, direction from device. A buffer below 512 bytes gives 2, a
- * handle of 0 gives 4, a failed transport (errno << 8) | 6. */
+ * count byte, direction from device. A buffer below 512 bytes gives
+ * PROTOCOL_ERR_BUFFER_SIZE, a handle of 0 PROTOCOL_ERR_HANDLE, a failed
+ * transport (errno << 8) | PROTOCOL_ERR_COMMAND. */
 PROTOCOL_STATUS sg_ata_identify(const PPROTOCOL_CMD_S v_cmd, unsigned char v_count);
 
 /* The protocols that the Linux sources provide. */
 void register_scsi(void);      /* SELECT_SCSI_TYPE */
 void register_scsi_ata(void);  /* SELECT_SCSI_ATA_TYPE */
 
-/* Operation answering 3 for what a protocol does not support. */
+/* Operation answering PROTOCOL_ERR_NOT_SUPPORTED for what a protocol lacks. */
 int protocol_not_supported(const PPROTOCOL_CMD_S v_cmd);
 
 #endif

@@ -62,7 +62,7 @@ static int scsi_ata_smart(const PPROTOCOL_CMD_S v_cmd)
 
     unsigned char cdb[ATA_PASS_THROUGH_16_LEN] = {0};
     int ret = init_scsi_ata(cdb, ATA_SMART, lba, v_cmd->u.ata_smart.count, device, v_cmd->u.ata_smart.feature);
-    if (ret != 0) {
+    if (ret != PROTOCOL_OK) {
         return ret;
     }
     return errno_status(sg_send_record_cdb(v_cmd, cdb, sizeof(cdb), v_cmd->data_to), PROTOCOL_ERR_COMMAND);
