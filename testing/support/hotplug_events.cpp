@@ -1,8 +1,8 @@
-#include "hotplug_support.h"
+#include "hotplug_events.h"
 
 #include "servicerig.h"
+#include "wait.h"
 
-#include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QElapsedTimer>
@@ -13,6 +13,8 @@
 #include <linux/netlink.h>
 #include <sys/socket.h>
 #include <unistd.h>
+
+namespace testing {
 
 namespace {
 
@@ -42,14 +44,7 @@ QList<int> HotplugRecorder::statusesFor(const QString &disk) const
 
 bool HotplugRecorder::waitFor(const QString &disk, int count, int timeoutMs)
 {
-    QElapsedTimer timer;
-    timer.start();
-    while (statusesFor(disk).size() < count) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    }
-    return true;
+    return waitUntil([&] { return statusesFor(disk).size() >= count; }, timeoutMs);
 }
 
 void HotplugRecorder::onHotplug(int status, const QString &disk)
@@ -105,3 +100,5 @@ QString invented_disk(const QString &tag)
 {
     return QStringLiteral("/dev/mvk%1%2").arg(getpid()).arg(tag);
 }
+
+} // namespace testing

@@ -1,5 +1,4 @@
-#ifndef MORVIK_HOTPLUG_SUPPORT_H
-#define MORVIK_HOTPLUG_SUPPORT_H
+#pragma once
 
 #include <QByteArray>
 #include <QList>
@@ -8,6 +7,8 @@
 #include <QString>
 
 class ServiceRig;
+
+namespace testing {
 
 // Records the hotplus_signal messages that a bus client of the rig receives.
 class HotplugRecorder : public QObject
@@ -30,7 +31,7 @@ private:
     QList<QPair<int, QString>> m_events;
 };
 
-// Builds a message from zero-terminated strings.
+// Builds a uevent message from zero-terminated strings.
 QByteArray uevent_message(const QList<QByteArray> &properties);
 
 // Sends a message to netlink group 2 as this (root) process; true when taken.
@@ -42,4 +43,4 @@ bool wait_for_uevent_socket(qint64 pid, int timeoutMs = 10000);
 // A name for an invented disk that no other test run uses.
 QString invented_disk(const QString &tag);
 
-#endif
+} // namespace testing

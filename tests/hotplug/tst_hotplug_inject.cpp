@@ -3,7 +3,7 @@
 // actions, properties out of order, a datagram that fills the whole buffer,
 // and messages from a sender that is not root. A bus client of the service
 // checks what it receives as hotplus_signal.
-#include "hotplug_support.h"
+#include "hotplug_events.h"
 #include "servicerig.h"
 
 #include <QProcess>
@@ -17,6 +17,12 @@
 #include <unistd.h>
 
 Q_DECLARE_METATYPE(QList<int>)
+
+using testing::HotplugRecorder;
+using testing::invented_disk;
+using testing::send_uevent;
+using testing::uevent_message;
+using testing::wait_for_uevent_socket;
 
 namespace {
 

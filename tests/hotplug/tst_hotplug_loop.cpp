@@ -2,7 +2,7 @@
 // removed through /dev/loop-control, the udev daemon re-broadcasts the events
 // with the device's /dev path, and the service's bus client must see exactly
 // one add and one remove for the disk and nothing for its partitions.
-#include "hotplug_support.h"
+#include "hotplug_events.h"
 #include "servicerig.h"
 
 #include <QFile>
@@ -97,7 +97,7 @@ class HotplugLoopTest : public QObject
     Q_OBJECT
 
     ServiceRig m_rig;
-    HotplugRecorder m_recorder;
+    testing::HotplugRecorder m_recorder;
 
 private slots:
     void initTestCase()
@@ -105,7 +105,7 @@ private slots:
         QVERIFY2(run(QStringLiteral("udevadm"), {QStringLiteral("control"), QStringLiteral("--ping")}) == 0,
                  "no udev daemon answers; the hotplug.udevd.start fixture starts one");
         QVERIFY(m_rig.start());
-        QVERIFY2(wait_for_uevent_socket(m_rig.servicePid()), "the service bound no uevent socket");
+        QVERIFY2(testing::wait_for_uevent_socket(m_rig.servicePid()), "the service bound no uevent socket");
         QVERIFY(m_recorder.listen(m_rig));
     }
 
@@ -139,8 +139,9 @@ private slots:
         QVERIFY2(m_recorder.waitFor(path, 2), "no second hotplus_signal for the removed loop disk");
         QVERIFY(settle());
         // Whatever else the daemon had queued for these devices is out now.
-        const QString sentinel = invented_disk(QStringLiteral("s"));
-        QVERIFY(send_uevent(uevent_message({"ACTION=add", "DEVNAME=" + sentinel.toUtf8(), "DEVTYPE=disk"})));
+        const QString sentinel = testing::invented_disk(QStringLiteral("s"));
+        QVERIFY(testing::send_uevent(
+            testing::uevent_message({"ACTION=add", "DEVNAME=" + sentinel.toUtf8(), "DEVTYPE=disk"})));
         QVERIFY(m_recorder.waitFor(sentinel));
 
         QCOMPARE(m_recorder.statusesFor(path), QList<int>({1, 0}));

@@ -2,7 +2,7 @@
 // preload with a simulated /dev/sda, its uevent socket is redirected to the
 // testbed's event socket, and the messages written there must reach a bus
 // client as hotplus_signal just as the real channel's do.
-#include "hotplug_support.h"
+#include "hotplug_events.h"
 #include "servicerig.h"
 #include "sim_testbed.h"
 #include "testbed_environment.h"
@@ -15,12 +15,12 @@ class HotplugSimdriveTest : public QObject
 
     std::unique_ptr<simdrive::SimTestbed> m_testbed;
     std::unique_ptr<ServiceRig> m_rig;
-    HotplugRecorder m_recorder;
+    testing::HotplugRecorder m_recorder;
     std::string m_eventSocket;
 
     QByteArray event(const char *action, const char *devname, const char *devtype)
     {
-        return uevent_message({QByteArray("ACTION=") + action, "SUBSYSTEM=block", QByteArray("DEVNAME=") + devname,
+        return testing::uevent_message({QByteArray("ACTION=") + action, "SUBSYSTEM=block", QByteArray("DEVNAME=") + devname,
                                QByteArray("DEVTYPE=") + devtype});
     }
 

@@ -1,7 +1,7 @@
 #include "load_support.h"
 
 #include "failure_injection.h"
-#include "hotplug_support.h"
+#include "hotplug_events.h"
 #include "servicerig.h"
 #include "sim_testbed.h"
 #include "sim_drive.h"
@@ -93,8 +93,8 @@ qint64 residentKiB(qint64 pid)
 
 bool sendDiskEvent(const QString &socketPath, const char *action, const QString &disk)
 {
-    const QByteArray message = uevent_message({QByteArray("ACTION=") + action, "SUBSYSTEM=block",
-                                               "DEVNAME=" + disk.toLocal8Bit(), "DEVTYPE=disk"});
+    const QByteArray message = testing::uevent_message({QByteArray("ACTION=") + action, "SUBSYSTEM=block",
+                                                        "DEVNAME=" + disk.toLocal8Bit(), "DEVTYPE=disk"});
     return simdrive::SimTestbed::sendToEventSocket(socketPath.toStdString(), message.constData(),
                                                    size_t(message.size()));
 }

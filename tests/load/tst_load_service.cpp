@@ -6,7 +6,7 @@
 // flat once it has warmed up.
 #include "call_client.h"
 #include "drive_support.h"
-#include "hotplug_support.h"
+#include "hotplug_events.h"
 #include "load_support.h"
 #include "scan_support.h"
 
@@ -115,7 +115,7 @@ private slots:
         QVERIFY(links.isValid() && QFile::link(disk.device(), scanned));
         ScanStream scan;
         QVERIFY(scan.listen(rig));
-        HotplugRecorder hotplug;
+        testing::HotplugRecorder hotplug;
         QVERIFY(hotplug.listen(rig));
         const QString eventSocket = QString::fromStdString(m_bus.testbed().eventSocket());
         QVERIFY2(!eventSocket.isEmpty(), "the service's uevent socket did not appear in the testbed");
