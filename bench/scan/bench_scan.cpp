@@ -11,6 +11,8 @@
 // progress signals are queued to the main thread, as in the service; the
 // bus itself is not part of the measurement.
 #include "DiskErrorScan.h"
+#include "loop_device.h"
+#include "result_codes.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -51,16 +53,6 @@ bool make_backing_file(const QString &path, qint64 mib)
     return file.flush();
 }
 
-QString attach(const QString &path)
-{
-    QProcess losetup;
-    losetup.start(QStringLiteral("losetup"), {QStringLiteral("--direct-io=on"), QStringLiteral("--find"),
-                                              QStringLiteral("--show"), path});
-    if (!losetup.waitForFinished(30000) || losetup.exitCode() != 0)
-        return QString();
-    return QString::fromLocal8Bit(losetup.readAllStandardOutput()).trimmed();
-}
-
 // Seconds that dd needs to read the whole device, or -1.
 double time_dd(const QString &device)
 {
@@ -79,7 +71,7 @@ double time_dd(const QString &device)
 double time_scan(DiskErrorScan &scan, const DISK_ERRORSCAN_PARAM &param, qulonglong *bytes)
 {
     *bytes = 0;
-    int status = 1;
+    int status = SCAN_END_FAILED;
     QEventLoop loop;
     auto progress = QObject::connect(&scan, &DiskErrorScan::result_ready, &loop,
                                      [bytes](qulonglong size, int) { *bytes += size; }, Qt::QueuedConnection);
@@ -96,7 +88,7 @@ double time_scan(DiskErrorScan &scan, const DISK_ERRORSCAN_PARAM &param, qulongl
     scan.wait();
     QObject::disconnect(progress);
     QObject::disconnect(end);
-    return status == 0 ? seconds : -1;
+    return status == SCAN_END_OK ? seconds : -1;
 }
 
 double median(std::vector<double> values)
@@ -172,15 +164,17 @@ int main(int argc, char *argv[])
         QFile::remove(path);
         return 1;
     }
-    const QString device = attach(path);
+    testing::LoopDevice loop;
+    testing::LoopOptions options;
+    options.directIo = true;
     int result = 1;
-    if (device.isEmpty()) {
-        fprintf(stderr, "losetup --direct-io=on failed for %s\n", qPrintable(path));
+    if (!loop.attach(path, options)) {
+        fprintf(stderr, "%s\n", qPrintable(loop.error()));
     } else {
-        printf("loop device %s (direct I/O)\n", qPrintable(device));
-        result = bench(device, mib, runs);
-        QProcess::execute(QStringLiteral("losetup"), {QStringLiteral("-d"), device});
+        printf("loop device %s (direct I/O)\n", qPrintable(loop.device()));
+        result = bench(loop.device(), mib, runs);
     }
+    loop.detach();
     QFile::remove(path);
     return result;
 }

@@ -1,8 +1,15 @@
 #include "bus_reply.h"
 
+#include <QDBusConnection>
 #include <QRegularExpression>
 
 namespace testing {
+
+namespace {
+
+const char kService[] = "com.velta.morvik.dbus";
+
+} // namespace
 
 bool isAnswer(const QDBusMessage &reply)
 {
@@ -38,6 +45,20 @@ QByteArray gdbusBytes(const QString &answer)
     for (auto it = hex.globalMatch(answer); it.hasNext();)
         bytes.append(static_cast<char>(it.next().captured(1).toInt(nullptr, 16)));
     return bytes;
+}
+
+QDBusMessage serviceCall(const QString &method, const QVariantList &args)
+{
+    QDBusMessage message = QDBusMessage::createMethodCall(QString::fromLatin1(kService), QStringLiteral("/"),
+                                                          QString::fromLatin1(kService), method);
+    message.setArguments(args);
+    return message;
+}
+
+QDBusMessage callService(const QString &connectionName, const QString &method, const QVariantList &args,
+                         int timeoutMs)
+{
+    return QDBusConnection(connectionName).call(serviceCall(method, args), QDBus::Block, timeoutMs);
 }
 
 } // namespace testing

@@ -4,6 +4,7 @@
 #include <QDBusMessage>
 #include <QString>
 #include <QStringList>
+#include <QVariantList>
 
 namespace testing {
 
@@ -19,5 +20,13 @@ bool isAnswer(const QDBusMessage &reply);
 
 // The bytes of a gdbus "ay" answer such as "([byte 0x40, 0x00],)".
 QByteArray gdbusBytes(const QString &answer);
+
+// A call of the service's method with args, to send as it is or with
+// QDBusConnection::asyncCall.
+QDBusMessage serviceCall(const QString &method, const QVariantList &args = QVariantList());
+// Calls the service's method on the named bus connection (one made with
+// QDBusConnection::connectToBus) and waits for what it answers.
+QDBusMessage callService(const QString &connectionName, const QString &method,
+                         const QVariantList &args = QVariantList(), int timeoutMs = 120000);
 
 } // namespace testing

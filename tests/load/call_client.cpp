@@ -1,5 +1,7 @@
 #include "call_client.h"
 
+#include "bus_reply.h"
+
 #include <QDBusConnection>
 
 CallClient::CallClient(int index, int calls, const QString &busAddress, const LoadExpectations &expected,
@@ -36,7 +38,7 @@ void CallClient::run()
             // tools in the service); the others talk to the drives.
             const int slot = i % 20;
             if (slot == 7) {
-                const QDBusMessage reply = loadtest::callService(name, QStringLiteral("getDisklist"), {});
+                const QDBusMessage reply = testing::callService(name, QStringLiteral("getDisklist"), {});
                 const QStringList disks = reply.type() == QDBusMessage::ReplyMessage
                     ? reply.arguments().value(0).toStringList()
                     : QStringList{QStringLiteral("no reply")};
@@ -44,23 +46,23 @@ void CallClient::run()
                 check(where + QStringLiteral("getDisklist: ") + disks.join(QLatin1Char(' ')),
                       disks == m_expected.diskList);
             } else if (slot == 17) {
-                const QByteArray info = loadtest::bytesOf(
-                    loadtest::callService(name, QStringLiteral("getDiskinfo"), {drive.device}));
+                const QByteArray info = testing::bytesOf(
+                    testing::callService(name, QStringLiteral("getDiskinfo"), {drive.device}));
                 ++m_byMethod[QStringLiteral("getDiskinfo")];
                 check(where + QStringLiteral("getDiskinfo %1: %2 bytes").arg(drive.device).arg(info.size()),
                       info == m_expected.diskInfo.value(drive.device));
             } else if (i % 3 == 0) {
                 // The plain SCSI protocol reads the same sector.
                 const int protocol = (i / 3) % 2;
-                const QByteArray sector = loadtest::bytesOf(
-                    loadtest::callService(name, QStringLiteral("getIdentify"), {drive.device, protocol}));
+                const QByteArray sector = testing::bytesOf(
+                    testing::callService(name, QStringLiteral("getIdentify"), {drive.device, protocol}));
                 ++m_byMethod[QStringLiteral("getIdentify")];
                 check(where + QStringLiteral("getIdentify %1 type %2").arg(drive.device).arg(protocol),
                       sector == drive.identify);
             } else {
                 const bool data = i % 3 == 1;
                 const QString method = data ? QStringLiteral("getSamrtd0") : QStringLiteral("getSamrtd1");
-                const QByteArray page = loadtest::bytesOf(loadtest::callService(name, method, {drive.device, 0}));
+                const QByteArray page = testing::bytesOf(testing::callService(name, method, {drive.device, 0}));
                 ++m_byMethod[method];
                 check(where + method + QLatin1Char(' ') + drive.device,
                       page == (data ? drive.smartData : drive.smartThresholds));

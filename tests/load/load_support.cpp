@@ -7,12 +7,8 @@
 #include "sim_drive.h"
 #include "smart_pages.h"
 
-#include <QCoreApplication>
-#include <QDBusConnection>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
-#include <QThread>
 
 #include <cstring>
 #include <fcntl.h>
@@ -112,60 +108,6 @@ void pullDrive(simdrive::SimDrive *drive)
     }
 }
 
-QDBusMessage callService(const QString &connectionName, const QString &method, const QVariantList &args,
-                         int timeoutMs)
-{
-    QDBusMessage message = QDBusMessage::createMethodCall(QString::fromLatin1(kService), QStringLiteral("/"),
-                                                          QString::fromLatin1(kService), method);
-    message.setArguments(args);
-    return QDBusConnection(connectionName).call(message, QDBus::Block, timeoutMs);
-}
-
-QByteArray bytesOf(const QDBusMessage &reply)
-{
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().size() != 1)
-        return QByteArray("no reply: ") + reply.errorMessage().toUtf8();
-    return reply.arguments().at(0).toByteArray();
-}
-
-int intOf(const QDBusMessage &reply, int noAnswer)
-{
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().size() != 1)
-        return noAnswer;
-    return reply.arguments().at(0).toInt();
-}
-
-bool ScanStream::listen(ServiceRig &rig)
-{
-    QDBusConnection bus = rig.connection();
-    const QString service = QString::fromLatin1(kService);
-    bool ok = bus.connect(service, QStringLiteral("/"), service, QStringLiteral("result_ready"), this,
-                          SLOT(onRead(qulonglong, int)));
-    ok = bus.connect(service, QStringLiteral("/"), service, QStringLiteral("work_done"), this, SLOT(onDone(int)))
-        && ok;
-    // A call after the match rules makes sure the bus applies them first.
-    return ok && rig.call(QStringLiteral("setHotplug"), {1}).type() == QDBusMessage::ReplyMessage;
-}
-
-int ScanStream::doneCount() const
-{
-    int count = 0;
-    for (const auto &event : events)
-        count += event.first == kDone ? 1 : 0;
-    return count;
-}
-
-void ScanStream::onRead(qulonglong size, int status)
-{
-    events << qMakePair(size, status);
-}
-
-void ScanStream::onDone(int status)
-{
-    events << qMakePair(kDone, status);
-    emit scanEnded(status);
-}
-
 std::unique_ptr<QProcess> startClientProcess(const ServiceRig &rig, const QString &method, const QStringList &args)
 {
     std::unique_ptr<QProcess> client(new QProcess);
@@ -180,33 +122,6 @@ std::unique_ptr<QProcess> startClientProcess(const ServiceRig &rig, const QStrin
     if (!client->waitForStarted(10000))
         return nullptr;
     return client;
-}
-
-QByteArray firmwarePattern(int size, quint8 seed)
-{
-    QByteArray bytes(size, '\0');
-    for (int i = 0; i < size; ++i)
-        bytes[i] = static_cast<char>((i / 512 * 7 + i * 13 + seed) & 0xFF);
-    return bytes;
-}
-
-bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
-}
-
-bool spinUntil(const std::function<bool()> &condition, int timeoutMs)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(1);
-    }
-    return true;
 }
 
 } // namespace loadtest

@@ -2,16 +2,9 @@
 #define MORVIK_LOAD_SUPPORT_H
 
 #include <QByteArray>
-#include <QDBusMessage>
-#include <QList>
-#include <QObject>
-#include <QPair>
 #include <QString>
 #include <QStringList>
-#include <QVariantList>
 
-#include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 
@@ -50,48 +43,11 @@ bool sendDiskEvent(const QString &socketPath, const char *action, const QString 
 // out of its port does: every ATA command and SCSI operation is aborted.
 void pullDrive(simdrive::SimDrive *drive);
 
-// Calls a service method on a connection; a reply that is not a method
-// reply gives an invalid QVariant.
-QDBusMessage callService(const QString &connectionName, const QString &method, const QVariantList &args,
-                         int timeoutMs = 120000);
-QByteArray bytesOf(const QDBusMessage &reply);
-int intOf(const QDBusMessage &reply, int noAnswer = -1000);
-
-// The scan signals a bus client of the rig receives, in one stream so that
-// their order can be checked: result_ready as (size, status), work_done as
-// (kDone, status).
-class ScanStream : public QObject
-{
-    Q_OBJECT
-
-public:
-    static constexpr qulonglong kDone = ~0ULL;
-
-    bool listen(ServiceRig &rig);
-    QList<QPair<qulonglong, int>> events;
-    int doneCount() const;
-
-signals:
-    void scanEnded(int status);
-
-private slots:
-    void onRead(qulonglong size, int status);
-    void onDone(int status);
-};
-
 // A bus client in a process of its own: dbus-send calling one method of the
 // service on the rig's bus, with arguments such as "string:/dev/sda" and
 // "int32:0". It sends its call at once, without asking the service for its
 // introspection data first. Null when it does not start.
 std::unique_ptr<QProcess> startClientProcess(const ServiceRig &rig, const QString &method, const QStringList &args);
-
-// Firmware bytes that differ from block to block, so a misplaced or
-// repeated piece shows.
-QByteArray firmwarePattern(int size, quint8 seed);
-bool writeFile(const QString &path, const QByteArray &bytes);
-
-// Waits, processing events, until condition() holds; false on time-out.
-bool spinUntil(const std::function<bool()> &condition, int timeoutMs);
 
 } // namespace loadtest
 

@@ -2,9 +2,12 @@
 // its call (a drive command that runs into its timeout, a large firmware
 // download), and one killed while its call still waits behind another. The
 // service finishes or refuses what it holds and serves the next call.
+#include "bus_reply.h"
+#include "bytes.h"
 #include "drive_support.h"
 #include "failure_injection.h"
 #include "load_support.h"
+#include "wait.h"
 
 #include <QDBusConnection>
 #include <QDBusPendingCall>
@@ -44,12 +47,12 @@ class LoadClientsTest : public QObject
 
     QByteArray identify(const QString &device)
     {
-        return bytesOf(m_bus.rig().call(QStringLiteral("getIdentify"), {device, 0}));
+        return testing::bytesOf(m_bus.rig().call(QStringLiteral("getIdentify"), {device, 0}));
     }
 
     bool sawCommands(simdrive::SimDrive *drive, size_t count)
     {
-        return spinUntil([drive, count]() { return drive->commandLog().size() >= count; }, 20000);
+        return testing::waitUntil([drive, count]() { return drive->commandLog().size() >= count; }, 20000);
     }
 
 private slots:
@@ -117,16 +120,17 @@ private slots:
     // place; the service then serves the next call.
     void clientGoneDuringFirmwareDownload()
     {
-        const QByteArray firmware = firmwarePattern(kDownloadBytes, 21);
+        const QByteArray firmware = testing::firmwarePattern(kDownloadBytes, 21);
         const QString path = m_files.filePath(QStringLiteral("gone.bin"));
-        QVERIFY(writeFile(path, firmware));
+        QVERIFY(testing::writeFile(path, firmware));
 
         std::unique_ptr<QProcess> client = startClientProcess(m_bus.rig(), QStringLiteral("updateFW"),
                                                               {QStringLiteral("string:/dev/sdb"),
                                                                QStringLiteral("string:") + path, QStringLiteral("int32:0")});
         QVERIFY(client);
         simdrive::SimDrive *sdb = m_bus.drive("sdb");
-        QVERIFY2(spinUntil([sdb]() { return sdb->firmwarePieces() >= 4; }, 30000), "the download did not start");
+        QVERIFY2(testing::waitUntil([sdb]() { return sdb->firmwarePieces() >= 4; }, 30000),
+                 "the download did not start");
         killClient(client.get());
         const unsigned piecesAtKill = sdb->firmwarePieces();
 
@@ -136,7 +140,7 @@ private slots:
         QCOMPARE(sdb->firmwarePieces(), 512u);
         const std::vector<uint8_t> received = sdb->receivedFirmware();
         QCOMPARE(received.size(), size_t(kDownloadBytes));
-        QVERIFY(QByteArray(reinterpret_cast<const char *>(received.data()), int(received.size())) == firmware);
+        QVERIFY(testing::toByteArray(received) == firmware);
         QFile::remove(path);
     }
 
@@ -149,17 +153,14 @@ private slots:
         if (!ServiceRig::logCaptured())
             QSKIP("another system logger owns /dev/log; the refusal cannot be seen here");
         const QString path = m_files.filePath(QStringLiteral("queued.bin"));
-        QVERIFY(writeFile(path, firmwarePattern(200000, 5)));
+        QVERIFY(testing::writeFile(path, testing::firmwarePattern(200000, 5)));
         simdrive::Injection late;
         QVERIFY(simdrive::parseInjection(simdrive::InjectionKind::Timeout, "ata:EC 4000", &late));
         m_bus.drive("sda")->addInjection(late);
         const QStringList before = m_bus.rig().serviceLog();
 
-        QDBusMessage slow = QDBusMessage::createMethodCall(QStringLiteral("com.velta.morvik.dbus"), QStringLiteral("/"),
-                                                           QStringLiteral("com.velta.morvik.dbus"),
-                                                           QStringLiteral("getIdentify"));
-        slow << QStringLiteral("/dev/sda") << 0;
-        QDBusPendingCall held = m_bus.rig().connection().asyncCall(slow, 60000);
+        QDBusPendingCall held = m_bus.rig().connection().asyncCall(
+            testing::serviceCall(QStringLiteral("getIdentify"), {QStringLiteral("/dev/sda"), 0}), 60000);
         QVERIFY2(sawCommands(m_bus.drive("sda"), 1), "the slow IDENTIFY never reached the drive");
 
         std::unique_ptr<QProcess> client = startClientProcess(m_bus.rig(), QStringLiteral("updateFW"),
@@ -174,7 +175,8 @@ private slots:
 
         held.waitForFinished();
         QVERIFY(held.isFinished() && !held.isError());
-        QCOMPARE(bytesOf(held.reply()), QByteArray());
+        QVERIFY(testing::isAnswer(held.reply()));
+        QCOMPARE(testing::bytesOf(held.reply()), QByteArray());
         // The refusal is the vanished caller's alone: the next caller is
         // authorized as before.
         QCOMPARE(identify(QStringLiteral("/dev/sdb")), m_sdb.identify);

@@ -3,10 +3,16 @@
 // scanned disk pulled during a surface scan (its loop device starts failing
 // every read). The service must end the work cleanly, report the failure and
 // nothing that was not done, and stay up for the next call.
+#include "bus_reply.h"
+#include "bytes.h"
 #include "drive_support.h"
+#include "faulty_disk.h"
 #include "load_support.h"
-#include "pulled_disk.h"
-#include "scan_support.h"
+#include "loop_device.h"
+#include "result_codes.h"
+#include "root_only_dir.h"
+#include "scan_recorder.h"
+#include "wait.h"
 
 #include <QDBusConnection>
 #include <QDBusPendingCall>
@@ -18,23 +24,9 @@ using namespace loadtest;
 
 namespace {
 
-const char kService[] = "com.velta.morvik.dbus";
 const qulonglong kMiB = 1ULL << 20;
 const int kDownloadBytes = 32 * 1024 * 1024; // 512 pieces of 64 KiB
 const int kPiece = 65536;
-
-QDBusMessage methodCall(const QString &method, const QVariantList &args)
-{
-    QDBusMessage message = QDBusMessage::createMethodCall(QString::fromLatin1(kService), QStringLiteral("/"),
-                                                          QString::fromLatin1(kService), method);
-    message.setArguments(args);
-    return message;
-}
-
-QByteArray bytesOfVector(const std::vector<uint8_t> &bytes)
-{
-    return QByteArray(reinterpret_cast<const char *>(bytes.data()), static_cast<int>(bytes.size()));
-}
 
 } // namespace
 
@@ -49,9 +41,9 @@ class LoadPulledTest : public QObject
 
     bool serviceAlive() { return ::kill(static_cast<pid_t>(m_bus.rig().servicePid()), 0) == 0; }
 
-    QByteArray identify(const QString &device)
+    QDBusMessage identify(const QString &device)
     {
-        return bytesOf(m_bus.rig().call(QStringLiteral("getIdentify"), {device, 0}));
+        return m_bus.rig().call(QStringLiteral("getIdentify"), {device, 0});
     }
 
 private slots:
@@ -78,26 +70,26 @@ private slots:
     {
         simdrive::SimDrive *sdb = m_bus.drive("sdb");
         sdb->clearCommandLog();
-        const QByteArray firmware = firmwarePattern(kDownloadBytes, 77);
+        const QByteArray firmware = testing::firmwarePattern(kDownloadBytes, 77);
         const QString path = m_files.filePath(QStringLiteral("pulled.bin"));
-        QVERIFY(writeFile(path, firmware));
+        QVERIFY(testing::writeFile(path, firmware));
 
         QDBusPendingCall download = m_bus.rig().connection().asyncCall(
-            methodCall(QStringLiteral("updateFW"), {QStringLiteral("/dev/sdb"), path, 0}), 300000);
-        const bool started = spinUntil([sdb, &download]() { return sdb->firmwarePieces() >= 16 || download.isFinished(); },
-                                       60000);
+            testing::serviceCall(QStringLiteral("updateFW"), {QStringLiteral("/dev/sdb"), path, 0}), 300000);
+        const bool started = testing::waitUntil(
+            [sdb, &download]() { return sdb->firmwarePieces() >= 16 || download.isFinished(); }, 60000);
         QVERIFY2(started && sdb->firmwarePieces() >= 16,
                  qPrintable(QStringLiteral("the download did not get going: %1 pieces, answer %2")
                                 .arg(sdb->firmwarePieces())
-                                .arg(download.isFinished() ? intOf(download.reply()) : -1)));
+                                .arg(download.isFinished() ? testing::intOf(download.reply()) : -1)));
         pullDrive(sdb);
         const unsigned pieces = sdb->firmwarePieces();
         download.waitForFinished();
 
-        QCOMPARE(intOf(download.reply()), 14);
+        QCOMPARE(testing::intOf(download.reply()), int(SERVICE_FIRMWARE_UPGRADE_FAILED));
         QVERIFY2(pieces < 512, "the download had ended before the drive was pulled");
         QCOMPARE(sdb->firmwarePieces(), pieces);
-        QCOMPARE(bytesOfVector(sdb->receivedFirmware()), firmware.left(int(pieces) * kPiece));
+        QCOMPARE(testing::toByteArray(sdb->receivedFirmware()), firmware.left(int(pieces) * kPiece));
         // Every piece up to the pull went through; the first one after it
         // failed and was the last one sent.
         const std::vector<simdrive::CommandRecord> log = sdb->commandLog();
@@ -109,18 +101,22 @@ private slots:
 
         // The pulled drive answers nothing; the service still serves the other.
         QVERIFY(serviceAlive());
-        QCOMPARE(identify(QStringLiteral("/dev/sdb")), QByteArray());
-        QCOMPARE(identify(QStringLiteral("/dev/sda")), m_sda.identify);
+        const QDBusMessage pulledIdentify = identify(QStringLiteral("/dev/sdb"));
+        QVERIFY(testing::isAnswer(pulledIdentify));
+        QCOMPARE(testing::bytesOf(pulledIdentify), QByteArray());
+        QCOMPARE(testing::bytesOf(identify(QStringLiteral("/dev/sda"))), m_sda.identify);
 
         // Plugged in again, the drive takes a whole download.
         sdb->clearInjections();
-        const QByteArray small = firmwarePattern(300000, 78);
+        const QByteArray small = testing::firmwarePattern(300000, 78);
         const QString smallPath = m_files.filePath(QStringLiteral("again.bin"));
-        QVERIFY(writeFile(smallPath, small));
-        QCOMPARE(intOf(m_bus.rig().call(QStringLiteral("updateFW"), {QStringLiteral("/dev/sdb"), smallPath, 0})), 0);
+        QVERIFY(testing::writeFile(smallPath, small));
+        QCOMPARE(testing::intOf(
+                     m_bus.rig().call(QStringLiteral("updateFW"), {QStringLiteral("/dev/sdb"), smallPath, 0})),
+                 int(SERVICE_OK));
         QByteArray padded = small;
         padded.append(QByteArray((512 - small.size() % 512) % 512, '\0'));
-        QCOMPARE(bytesOfVector(sdb->receivedFirmware()), padded);
+        QCOMPARE(testing::toByteArray(sdb->receivedFirmware()), padded);
         QFile::remove(path);
         QFile::remove(smallPath);
     }
@@ -130,37 +126,39 @@ private slots:
     // with work_done, and the scan worker takes the next scan.
     void diskPulledDuringScan()
     {
-        PulledDisk disk(64 * kMiB, 10);
-        QVERIFY2(!disk.device().isEmpty(), "the loop disk over morvik-faultfs was not set up");
+        testing::FaultyDisk disk(64 * kMiB, {}, 10);
+        QVERIFY2(!disk.device().isEmpty(), qPrintable(disk.error()));
         // umockdev's preload answers every ioctl on a /dev node the testbed
         // does not hold itself; a name outside /dev reaches the real disk.
-        QTemporaryDir links(rootOnlyDirTemplate());
+        QTemporaryDir links(testing::rootOnlyDirTemplate());
         const QString scanned = links.filePath(QStringLiteral("pulled-disk"));
         QVERIFY(links.isValid() && QFile::link(disk.device(), scanned));
-        ScanStream scan;
+        testing::ScanRecorder scan;
         QVERIFY(scan.listen(m_bus.rig()));
         const QStringList before = m_bus.rig().serviceLog();
 
-        QCOMPARE(intOf(m_bus.rig().call(QStringLiteral("diskScan"), {scanned, false, 0})), 0);
-        QVERIFY2(spinUntil([&scan]() { return scan.events.size() >= 8; }, 60000), "the scan did not get going");
+        QCOMPARE(testing::intOf(m_bus.rig().call(QStringLiteral("diskScan"), {scanned, false, 0})), int(SERVICE_OK));
+        QVERIFY2(testing::waitUntil([&scan]() { return scan.stream().size() >= 8; }, 60000),
+                 "the scan did not get going");
         QVERIFY(disk.pull());
-        QVERIFY2(spinUntil([&scan]() { return scan.doneCount() == 1; }, 120000), "the scan did not end");
+        QVERIFY2(testing::waitUntil([&scan]() { return scan.done().size() == 1; }, 120000), "the scan did not end");
 
-        QCOMPARE(scan.events.size(), 65);
-        QCOMPARE(scan.events.last(), qMakePair(ScanStream::kDone, 0));
+        const QList<testing::ScanBlock> stream = scan.stream();
+        QCOMPARE(stream.size(), 65);
+        QCOMPARE(stream.last(), qMakePair(testing::ScanRecorder::kDone, int(SCAN_END_OK)));
         int readable = 0;
-        while (readable < 64 && scan.events.at(readable).second == 1)
+        while (readable < 64 && stream.at(readable).second == SCAN_BLOCK_GOOD)
             ++readable;
         QVERIFY2(readable >= 8 && readable < 64,
                  qPrintable(QStringLiteral("%1 blocks readable before the pull").arg(readable)));
         for (int i = 0; i < 64; ++i) {
-            QCOMPARE(scan.events.at(i).first, kMiB);
-            QCOMPARE(scan.events.at(i).second, i < readable ? 1 : 2);
+            QCOMPARE(stream.at(i).first, kMiB);
+            QCOMPARE(stream.at(i).second, int(i < readable ? SCAN_BLOCK_GOOD : SCAN_BLOCK_BAD));
         }
         qInfo("pulled scan: %d blocks readable, then %d unreadable", readable, 64 - readable);
 
         QVERIFY(serviceAlive());
-        QCOMPARE(identify(QStringLiteral("/dev/sda")), m_sda.identify);
+        QCOMPARE(testing::bytesOf(identify(QStringLiteral("/dev/sda"))), m_sda.identify);
         if (ServiceRig::logCaptured()) {
             QVERIFY(m_bus.rig().waitForLog(QStringLiteral("dbus::slot_work_done")));
             const QString failed = QStringLiteral("disk scan error read failed. lm error:5");
@@ -168,16 +166,18 @@ private slots:
         }
 
         // A healthy disk is scanned next as if nothing had happened.
-        LoopFile healthy(QStringLiteral("/dev/shm"), 4 * kMiB);
-        QVERIFY(!healthy.device().isEmpty());
+        testing::LoopDevice healthy;
+        QVERIFY2(healthy.attachSparseFile(QStringLiteral("/dev/shm"), 4 * kMiB), qPrintable(healthy.error()));
         const QString healthyLink = links.filePath(QStringLiteral("healthy-disk"));
         QVERIFY(QFile::link(healthy.device(), healthyLink));
-        scan.events.clear();
-        QCOMPARE(intOf(m_bus.rig().call(QStringLiteral("diskScan"), {healthyLink, false, 0})), 0);
-        QVERIFY(spinUntil([&scan]() { return scan.doneCount() == 1; }, 60000));
-        const QList<QPair<qulonglong, int>> expected{qMakePair(kMiB, 1), qMakePair(kMiB, 1), qMakePair(kMiB, 1),
-                                                     qMakePair(kMiB, 1), qMakePair(ScanStream::kDone, 0)};
-        QCOMPARE(scan.events, expected);
+        scan.clear();
+        QCOMPARE(testing::intOf(m_bus.rig().call(QStringLiteral("diskScan"), {healthyLink, false, 0})),
+                 int(SERVICE_OK));
+        QVERIFY(testing::waitUntil([&scan]() { return scan.done().size() == 1; }, 60000));
+        const testing::ScanBlock good = qMakePair(kMiB, int(SCAN_BLOCK_GOOD));
+        const QList<testing::ScanBlock> expected{good, good, good, good,
+                                                 qMakePair(testing::ScanRecorder::kDone, int(SCAN_END_OK))};
+        QCOMPARE(scan.stream(), expected);
     }
 };
 

@@ -4,11 +4,16 @@
 // hot-plug events keep arriving. Every answer must be the drive's own, every
 // signal must arrive once and in order, and the service's memory must stay
 // flat once it has warmed up.
+#include "bus_reply.h"
 #include "call_client.h"
 #include "drive_support.h"
+#include "faulty_disk.h"
 #include "hotplug_events.h"
 #include "load_support.h"
-#include "scan_support.h"
+#include "result_codes.h"
+#include "root_only_dir.h"
+#include "scan_recorder.h"
+#include "wait.h"
 
 #include <QDBusConnection>
 #include <QDBusPendingCall>
@@ -19,7 +24,8 @@
 #include <memory>
 #include <signal.h>
 
-using loadtest::ScanStream;
+using testing::ScanBlock;
+using testing::ScanRecorder;
 
 namespace {
 
@@ -39,21 +45,21 @@ const int kEventIntervalMs = 20;
 // the end of the run that still counts as flat.
 const qint64 kFlatSlackKiB = 8 * 1024;
 
-QList<QPair<qulonglong, int>> expectedScan()
+QList<ScanBlock> expectedScan()
 {
-    QList<QPair<qulonglong, int>> blocks;
+    QList<ScanBlock> blocks;
     for (int i = 0; i < kScanBlocks; ++i)
-        blocks << qMakePair(kMiB, i == kBadBlock ? 2 : 1);
-    blocks << qMakePair(ScanStream::kDone, 0);
+        blocks << qMakePair(kMiB, int(i == kBadBlock ? SCAN_BLOCK_BAD : SCAN_BLOCK_GOOD));
+    blocks << qMakePair(ScanRecorder::kDone, int(SCAN_END_OK));
     return blocks;
 }
 
-QString describe(const QList<QPair<qulonglong, int>> &events)
+QString describe(const QList<ScanBlock> &events)
 {
     QStringList parts;
     for (const auto &event : events)
-        parts << (event.first == ScanStream::kDone ? QStringLiteral("done(%1)").arg(event.second)
-                                                   : QStringLiteral("%1:%2").arg(event.first).arg(event.second));
+        parts << (event.first == ScanRecorder::kDone ? QStringLiteral("done(%1)").arg(event.second)
+                                                     : QStringLiteral("%1:%2").arg(event.first).arg(event.second));
     return parts.join(QLatin1Char(' '));
 }
 
@@ -87,7 +93,7 @@ private slots:
             const QString device = QStringLiteral("/dev/sd%1").arg(QChar('a' + i));
             m_expected.drives << loadtest::answersOf(device, *m_bus.drive(device.mid(5).toStdString()));
             const QByteArray info =
-                loadtest::bytesOf(m_bus.rig().call(QStringLiteral("getDiskinfo"), {device}));
+                testing::bytesOf(m_bus.rig().call(QStringLiteral("getDiskinfo"), {device}));
             // A header of 88 bytes with the name, then one record per partition.
             QCOMPARE(info.size(), 88 + 80 * (i + 1));
             QCOMPARE(info.left(9), device.toLatin1() + '\0');
@@ -106,14 +112,14 @@ private slots:
     void callsScanAndHotplugTogether()
     {
         ServiceRig &rig = m_bus.rig();
-        FaultyDisk disk(kScanBlocks * kMiB, {QStringLiteral("%1M:1M").arg(kBadBlock)}, 5);
-        QVERIFY2(!disk.device().isEmpty(), "the loop disk over morvik-faultfs was not set up");
+        testing::FaultyDisk disk(kScanBlocks * kMiB, {QStringLiteral("%1M:1M").arg(kBadBlock)}, 5);
+        QVERIFY2(!disk.device().isEmpty(), qPrintable(disk.error()));
         // umockdev's preload answers every ioctl on a /dev node the testbed
         // does not hold itself; a name outside /dev reaches the real disk.
-        QTemporaryDir links(rootOnlyDirTemplate());
+        QTemporaryDir links(testing::rootOnlyDirTemplate());
         const QString scanned = links.filePath(QStringLiteral("scanned-disk"));
         QVERIFY(links.isValid() && QFile::link(disk.device(), scanned));
-        ScanStream scan;
+        ScanRecorder scan;
         QVERIFY(scan.listen(rig));
         testing::HotplugRecorder hotplug;
         QVERIFY(hotplug.listen(rig));
@@ -132,11 +138,8 @@ private slots:
 
         QList<QDBusPendingCall> scanCalls;
         const auto startScan = [&]() {
-            QDBusMessage message = QDBusMessage::createMethodCall(
-                QStringLiteral("com.velta.morvik.dbus"), QStringLiteral("/"), QStringLiteral("com.velta.morvik.dbus"),
-                QStringLiteral("diskScan"));
-            message << scanned << false << 0;
-            scanCalls << rig.connection().asyncCall(message, 120000);
+            const QDBusMessage call = testing::serviceCall(QStringLiteral("diskScan"), {scanned, false, 0});
+            scanCalls << rig.connection().asyncCall(call, 120000);
         };
 
         QElapsedTimer clock;
@@ -187,19 +190,19 @@ private slots:
                 rssPeak = qMax(rssPeak, loadtest::residentKiB(servicePid()));
             }
             // The next scan starts as soon as the last one has ended.
-            if (scan.doneCount() == scanCalls.size())
+            if (scan.done().size() == scanCalls.size())
                 startScan();
         }
         const qint64 callsMs = clock.elapsed();
 
         // What is still on its way arrives.
-        const bool scansEnded = loadtest::spinUntil([&]() { return scan.doneCount() == scanCalls.size(); }, 120000);
+        const bool scansEnded = testing::waitUntil([&]() { return scan.done().size() == scanCalls.size(); }, 120000);
         QVERIFY2(scansEnded, qPrintable(QStringLiteral("%1 scans started, %2 ended; last answer %3: %4")
                                             .arg(scanCalls.size())
-                                            .arg(scan.doneCount())
+                                            .arg(scan.done().size())
                                             .arg(QDBusPendingReply<int>(scanCalls.last()).value())
-                                            .arg(describe(scan.events.mid(scan.events.size() - 70)))));
-        QVERIFY2(loadtest::spinUntil([&]() { return hotplug.events().size() >= sent.size(); }, 30000),
+                                            .arg(describe(scan.stream().mid(scan.stream().size() - 70)))));
+        QVERIFY2(testing::waitUntil([&]() { return hotplug.events().size() >= sent.size(); }, 30000),
                  qPrintable(QStringLiteral("%1 of %2 hot-plug events arrived").arg(hotplug.events().size()).arg(sent.size())));
         const qint64 rssEnd = loadtest::residentKiB(servicePid());
         rssPeak = qMax(rssPeak, rssEnd);
@@ -224,7 +227,7 @@ private slots:
         qInfo().noquote() << QStringLiteral("load: %1 scans of %2 MiB, %3 scan signals; %4 hot-plug events sent, %5 received")
                                  .arg(scanCalls.size())
                                  .arg(kScanBlocks)
-                                 .arg(scan.events.size())
+                                 .arg(scan.stream().size())
                                  .arg(sent.size())
                                  .arg(hotplug.events().size());
         qInfo().noquote() << QStringLiteral("load: service RSS %1 KiB before, %2 KiB after warm-up (%3 calls, %4 s), "
@@ -252,12 +255,13 @@ private slots:
             call.waitForFinished();
             QDBusPendingReply<int> reply = call;
             QVERIFY2(reply.isValid(), qPrintable(reply.error().message()));
-            QCOMPARE(reply.value(), 0);
+            QCOMPARE(reply.value(), int(SERVICE_OK));
         }
-        const QList<QPair<qulonglong, int>> oneScan = expectedScan();
-        QCOMPARE(scan.events.size(), scanCalls.size() * oneScan.size());
+        const QList<ScanBlock> oneScan = expectedScan();
+        const QList<ScanBlock> stream = scan.stream();
+        QCOMPARE(stream.size(), scanCalls.size() * oneScan.size());
         for (int i = 0; i < scanCalls.size(); ++i) {
-            const QList<QPair<qulonglong, int>> got = scan.events.mid(i * oneScan.size(), oneScan.size());
+            const QList<ScanBlock> got = stream.mid(i * oneScan.size(), oneScan.size());
             QVERIFY2(got == oneScan, qPrintable(QStringLiteral("scan %1: %2").arg(i).arg(describe(got))));
         }
 

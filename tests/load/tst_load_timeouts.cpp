@@ -2,9 +2,13 @@
 // the host's time-out status and nothing transferred. The service must give
 // the method's failure value (never a half-filled sector or a success), and
 // the next call, queued behind it by another client, must be served.
+#include "bus_reply.h"
+#include "bytes.h"
 #include "drive_support.h"
 #include "failure_injection.h"
 #include "load_support.h"
+#include "result_codes.h"
+#include "wait.h"
 
 #include <QDBusConnection>
 #include <QDBusPendingCall>
@@ -15,15 +19,11 @@ using namespace loadtest;
 
 namespace {
 
-const char kService[] = "com.velta.morvik.dbus";
 const int kLateMs = 1500;
 
 QDBusPendingCall callAsync(const QString &connectionName, const QString &method, const QVariantList &args)
 {
-    QDBusMessage message = QDBusMessage::createMethodCall(QString::fromLatin1(kService), QStringLiteral("/"),
-                                                          QString::fromLatin1(kService), method);
-    message.setArguments(args);
-    return QDBusConnection(connectionName).asyncCall(message, 120000);
+    return QDBusConnection(connectionName).asyncCall(testing::serviceCall(method, args), 120000);
 }
 
 // The vendor page as the drive keeps it: its first bytes, then the fill.
@@ -50,8 +50,7 @@ class LoadTimeoutsTest : public QObject
 
     QVariant answerOf(const QDBusMessage &reply)
     {
-        return reply.type() == QDBusMessage::ReplyMessage && reply.arguments().size() == 1 ? reply.arguments().at(0)
-                                                                                          : QVariant();
+        return testing::isAnswer(reply) ? reply.arguments().at(0) : QVariant();
     }
 
 private slots:
@@ -66,7 +65,7 @@ private slots:
         m_sdb = answersOf(QStringLiteral("/dev/sdb"), *m_bus.drive("sdb"));
         // 200,000 bytes: pieces at blocks 0, 128, 256 and 384.
         m_firmware = m_files.filePath(QStringLiteral("late.bin"));
-        QVERIFY(writeFile(m_firmware, firmwarePattern(200000, 3)));
+        QVERIFY(testing::writeFile(m_firmware, testing::firmwarePattern(200000, 3)));
     }
 
     void cleanup()
@@ -100,7 +99,8 @@ private slots:
         QTest::newRow("SMART thresholds") << "getSamrtd1" << sda0 << "ata:B0/D1" << kLateMs << empty << 2;
         QTest::newRow("vendor page") << "getFd" << sda0 << "ata:FD/D2" << kLateMs << empty << 1;
         QTest::newRow("firmware piece") << "updateFW" << QVariantList{QStringLiteral("/dev/sda"), m_firmware, 0}
-                                        << "ata:92@8000" << kLateMs << QVariant(14) << 2;
+                                        << "ata:92@8000" << kLateMs
+                                        << QVariant(int(SERVICE_FIRMWARE_UPGRADE_FAILED)) << 2;
     }
 
     void lateCommandFailsAndTheNextCallIsServed()
@@ -121,7 +121,7 @@ private slots:
         QElapsedTimer clock;
         clock.start();
         QDBusPendingCall lateCall = callAsync(m_bus.rig().connection().name(), method, args);
-        QVERIFY2(spinUntil([sda, commands]() { return int(sda->commandLog().size()) >= commands; }, 30000),
+        QVERIFY2(testing::waitUntil([sda, commands]() { return int(sda->commandLog().size()) >= commands; }, 30000),
                  "the late command never reached the drive");
         QDBusPendingCall next = callAsync(m_other, QStringLiteral("getSamrtd0"), {QStringLiteral("/dev/sdb"), 0});
         lateCall.waitForFinished();
@@ -140,7 +140,7 @@ private slots:
         const qint64 waited = delayMs != 0 ? delayMs : qint64(log.back().timeoutMs);
         QVERIFY2(tookMs >= waited - 100, qPrintable(QStringLiteral("answered after %1 ms").arg(tookMs)));
         QVERIFY(!next.isError());
-        QCOMPARE(bytesOf(next.reply()), m_sdb.smartData);
+        QCOMPARE(testing::bytesOf(next.reply()), m_sdb.smartData);
         if (method == QLatin1String("updateFW"))
             QCOMPARE(sda->firmwarePieces(), unsigned(commands - 1));
 
@@ -149,15 +149,15 @@ private slots:
         sda->clearCommandLog();
         const QDBusMessage again = m_bus.rig().call(method, args, 120000);
         if (method == QLatin1String("getIdentify"))
-            QCOMPARE(bytesOf(again), m_sda.identify);
+            QCOMPARE(testing::bytesOf(again), m_sda.identify);
         else if (method == QLatin1String("getSamrtd0"))
-            QCOMPARE(bytesOf(again), m_sda.smartData);
+            QCOMPARE(testing::bytesOf(again), m_sda.smartData);
         else if (method == QLatin1String("getSamrtd1"))
-            QCOMPARE(bytesOf(again), m_sda.smartThresholds);
+            QCOMPARE(testing::bytesOf(again), m_sda.smartThresholds);
         else if (method == QLatin1String("getFd"))
-            QCOMPARE(bytesOf(again), fdPageOf(sda->description()));
+            QCOMPARE(testing::bytesOf(again), fdPageOf(sda->description()));
         else
-            QCOMPARE(intOf(again), 0);
+            QCOMPARE(testing::intOf(again), int(SERVICE_OK));
         if (method == QLatin1String("updateFW"))
             QCOMPARE(sda->firmwarePieces(), 4u);
         for (const simdrive::CommandRecord &record : sda->commandLog())

@@ -3,7 +3,8 @@
 // that df prints.
 #include "DiskErrorScanParam.h"
 #include "lm_file.h"
-#include "scan_support.h"
+#include "loop_device.h"
+#include "root_only_dir.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -22,8 +23,9 @@ class ScanParamTest : public QObject
 private slots:
     void parametersOfALoopDisk()
     {
-        LoopFile disk(QStringLiteral("/dev/shm"), 10 * 1048576ULL + 10 * 1536);
-        QVERIFY(!disk.device().isEmpty());
+        testing::LoopDevice disk;
+        QVERIFY2(disk.attachSparseFile(QStringLiteral("/dev/shm"), 10 * 1048576ULL + 10 * 1536),
+                 qPrintable(disk.error()));
         DISK_ERRORSCAN_PARAM param;
         QCOMPARE(param.PARAM_SETVALUE(disk.device(), true, 10), 0);
         QCOMPARE(param.toStr(), QStringLiteral("disk error scan param name:%1 writepath:  write size:3221225472"
@@ -36,14 +38,14 @@ private slots:
 
     void diskSize()
     {
-        LoopFile disk(QStringLiteral("/dev/shm"), 3 * 1048576ULL + 512);
-        QVERIFY(!disk.device().isEmpty());
+        testing::LoopDevice disk;
+        QVERIFY2(disk.attachSparseFile(QStringLiteral("/dev/shm"), 3 * 1048576ULL + 512), qPrintable(disk.error()));
         unsigned long long size = 0;
         QCOMPARE(DISK_ERRORSCAN_PARAM::lm_get_disk_size(disk.device().toLocal8Bit().constData(), &size), 0);
         QCOMPARE(size, 3 * 1048576ULL + 512);
         QCOMPARE(DISK_ERRORSCAN_PARAM::lm_get_disk_size(disk.file().toLocal8Bit().constData(), &size), ENOTTY);
         QCOMPARE(DISK_ERRORSCAN_PARAM::lm_get_disk_size("/dev/morvik-no-such-disk", &size), ENOENT);
-        QTemporaryDir dir(rootOnlyDirTemplate());
+        QTemporaryDir dir(testing::rootOnlyDirTemplate());
         QVERIFY(dir.isValid());
         const QString plain = dir.filePath(QStringLiteral("plain"));
         QVERIFY(QFile::copy(disk.file(), plain));
@@ -55,9 +57,9 @@ private slots:
     // leads through a directory other users may write is refused at once.
     void linkedDiskNeedsRootOwnedDirs()
     {
-        LoopFile disk(QStringLiteral("/dev/shm"), 2 * 1048576ULL);
-        QVERIFY(!disk.device().isEmpty());
-        QTemporaryDir dir(rootOnlyDirTemplate());
+        testing::LoopDevice disk;
+        QVERIFY2(disk.attachSparseFile(QStringLiteral("/dev/shm"), 2 * 1048576ULL), qPrintable(disk.error()));
+        QTemporaryDir dir(testing::rootOnlyDirTemplate());
         QVERIFY(dir.isValid());
         const QString link = dir.filePath(QStringLiteral("disk"));
         QVERIFY(QFile::link(disk.device(), link));

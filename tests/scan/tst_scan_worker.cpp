@@ -2,7 +2,8 @@
 // reported when the disk cannot be opened, when a stop comes before the
 // first block, and how the write check behaves on a directory of its own.
 #include "DiskErrorScan.h"
-#include "scan_support.h"
+#include "loop_device.h"
+#include "result_codes.h"
 
 #include <QDir>
 #include <QSignalSpy>
@@ -57,31 +58,32 @@ private slots:
         QCOMPARE(reads.count(), 0);
         QCOMPARE(writes.count(), 0);
         QCOMPARE(done.count(), 1);
-        QCOMPARE(done.at(0).at(0).toInt(), 1);
+        QCOMPARE(done.at(0).at(0).toInt(), int(SCAN_END_FAILED));
     }
 
     void stopBeforeTheFirstBlock()
     {
-        LoopFile disk(QStringLiteral("/dev/shm"), 4 * kMiB);
-        QVERIFY(!disk.device().isEmpty());
+        testing::LoopDevice disk;
+        QVERIFY2(disk.attachSparseFile(QStringLiteral("/dev/shm"), 4 * kMiB), qPrintable(disk.error()));
         DiskErrorScan scan;
         QSignalSpy reads(&scan, SIGNAL(result_ready(qulonglong, int)));
         QSignalSpy done(&scan, SIGNAL(work_done(int)));
         runScan(scan, read_only_param(disk.device(), 4 * kMiB), true);
         QCOMPARE(reads.count(), 0);
         QCOMPARE(done.count(), 1);
-        QCOMPARE(done.at(0).at(0).toInt(), -1);
+        QCOMPARE(done.at(0).at(0).toInt(), int(SCAN_END_STOPPED));
         // The next scan runs again: set_param clears the stop.
         runScan(scan, read_only_param(disk.device(), 4 * kMiB));
         QCOMPARE(reads.count(), 4);
-        QCOMPARE(done.at(1).at(0).toInt(), 0);
+        QCOMPARE(done.at(1).at(0).toInt(), int(SCAN_END_OK));
     }
 
     void writeCheckInADirectory()
     {
-        LoopFile disk(QStringLiteral("/dev/shm"), 2 * kMiB);
+        testing::LoopDevice disk;
+        QVERIFY2(disk.attachSparseFile(QStringLiteral("/dev/shm"), 2 * kMiB), qPrintable(disk.error()));
         QTemporaryDir dir;
-        QVERIFY(!disk.device().isEmpty() && dir.isValid());
+        QVERIFY(dir.isValid());
         DISK_ERRORSCAN_PARAM param = read_only_param(disk.device(), 2 * kMiB);
         param.writepath = dir.path();
         param.isreadwriteverify = 1;
@@ -93,9 +95,9 @@ private slots:
         QCOMPARE(writes.count(), 5);
         for (const QList<QVariant> &write : writes) {
             QCOMPARE(write.at(0).toULongLong(), kMiB);
-            QCOMPARE(write.at(1).toInt(), 1);
+            QCOMPARE(write.at(1).toInt(), int(SCAN_BLOCK_GOOD));
         }
-        QCOMPARE(done.at(0).at(0).toInt(), 0);
+        QCOMPARE(done.at(0).at(0).toInt(), int(SCAN_END_OK));
         QVERIFY(QDir(dir.path()).isEmpty());
     }
 
@@ -103,8 +105,8 @@ private slots:
     // and the scan still succeeds.
     void writePathThatCannotTakeAFile()
     {
-        LoopFile disk(QStringLiteral("/dev/shm"), kMiB);
-        QVERIFY(!disk.device().isEmpty());
+        testing::LoopDevice disk;
+        QVERIFY2(disk.attachSparseFile(QStringLiteral("/dev/shm"), kMiB), qPrintable(disk.error()));
         DISK_ERRORSCAN_PARAM param = read_only_param(disk.device(), kMiB);
         param.writepath = QStringLiteral("/proc/morvik-no-such-dir");
         param.isreadwriteverify = 1;
@@ -113,7 +115,7 @@ private slots:
         QSignalSpy done(&scan, SIGNAL(work_done(int)));
         runScan(scan, param);
         QCOMPARE(writes.count(), 0);
-        QCOMPARE(done.at(0).at(0).toInt(), 0);
+        QCOMPARE(done.at(0).at(0).toInt(), int(SCAN_END_OK));
     }
 };
 

@@ -4,13 +4,20 @@
 // disk's backing file is sparse on a tmpfs of the test's own, so the 3,072
 // synchronous writes stay fast; the file system is mounted with discard so
 // deleted scratch files give their memory back.
-#include "scan_support.h"
+#include "loop_device.h"
+#include "result_codes.h"
+#include "run_command.h"
+#include "scan_recorder.h"
 #include "servicerig.h"
+#include "unmount.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QtTest>
+
+using testing::runCommand;
+using testing::unmount;
 
 namespace {
 
@@ -33,17 +40,18 @@ public:
                                             QStringLiteral("size=4g"), QStringLiteral("morvik-scan"), m_tmpfs.path()}))
             return;
         m_tmpfsMounted = true;
-        m_loop.reset(new LoopFile(m_tmpfs.path(), kDiskSize, true));
-        if (m_loop->device().isEmpty()) {
-            m_error = QStringLiteral("losetup failed");
+        testing::LoopOptions options;
+        options.partitionScan = true;
+        if (!m_loop.attachSparseFile(m_tmpfs.path(), qint64(kDiskSize), options)) {
+            m_error = m_loop.error();
             return;
         }
         // This kernel reads no partition tables itself: partx adds the partition.
-        if (!step(QStringLiteral("sfdisk"), {QStringLiteral("-q"), QStringLiteral("--no-reread"), m_loop->device()},
+        if (!step(QStringLiteral("sfdisk"), {QStringLiteral("-q"), QStringLiteral("--no-reread"), m_loop.device()},
                   "label: dos\n,,L\n")
-            || !step(QStringLiteral("partx"), {QStringLiteral("-a"), m_loop->device()}))
+            || !step(QStringLiteral("partx"), {QStringLiteral("-a"), m_loop.device()}))
             return;
-        m_partition = m_loop->device() + QStringLiteral("p1");
+        m_partition = m_loop.device() + QStringLiteral("p1");
         if (!step(QStringLiteral("mkfs.ext4"),
                   {QStringLiteral("-q"), QStringLiteral("-F"), QStringLiteral("-m"), QStringLiteral("0"), m_partition})
             || !step(QStringLiteral("mount"),
@@ -56,16 +64,16 @@ public:
     {
         if (m_mounted)
             unmount(m_mountPoint.path());
-        if (m_loop && !m_loop->device().isEmpty())
-            run_command(QStringLiteral("partx"), {QStringLiteral("-d"), m_loop->device()});
-        m_loop.reset();
+        if (!m_loop.device().isEmpty())
+            runCommand(QStringLiteral("partx"), {QStringLiteral("-d"), m_loop.device()});
+        m_loop.detach();
         if (m_tmpfsMounted)
             unmount(m_tmpfs.path());
     }
 
     bool ready() const { return m_mounted; }
     QString error() const { return m_error; }
-    QString device() const { return m_loop->device(); }
+    QString device() const { return m_loop.device(); }
     QString mountPoint() const { return m_mountPoint.path(); }
     QString scratchFile() const { return m_mountPoint.path() + QStringLiteral("/diskreadwriteverify.txt"); }
 
@@ -80,8 +88,8 @@ public:
     double availableGiB() const
     {
         QString out;
-        run_command(QStringLiteral("df"), {QStringLiteral("--output=avail"), QStringLiteral("-B1"), m_mountPoint.path()},
-                    QByteArray(), &out);
+        runCommand(QStringLiteral("df"), {QStringLiteral("--output=avail"), QStringLiteral("-B1"), m_mountPoint.path()},
+                   QByteArray(), &out);
         return out.split(QLatin1Char('\n'), Qt::SkipEmptyParts).value(1).trimmed().toDouble() / (1 << 30);
     }
 
@@ -90,7 +98,7 @@ private:
     bool step(const QString &program, const QStringList &args, const QByteArray &input = QByteArray())
     {
         QString output;
-        if (run_command(program, args, input, &output) == 0)
+        if (runCommand(program, args, input, &output) == 0)
             return true;
         m_error = program + QStringLiteral(" failed: ") + output.trimmed();
         return false;
@@ -99,7 +107,7 @@ private:
     QString m_error;
     QTemporaryDir m_tmpfs;
     QTemporaryDir m_mountPoint;
-    std::unique_ptr<LoopFile> m_loop;
+    testing::LoopDevice m_loop;
     QString m_partition;
     bool m_tmpfsMounted = false;
     bool m_mounted = false;
@@ -112,7 +120,7 @@ class ScanWriteTest : public QObject
     Q_OBJECT
 
     ServiceRig m_rig;
-    ScanRecorder m_scan;
+    testing::ScanRecorder m_scan;
     Ext4Disk m_disk;
 
     int diskScan(bool quick, int cubes)
@@ -140,13 +148,13 @@ private slots:
         const qulonglong writtenBefore = m_disk.writtenKiB();
         // A quick read check (one block in each eighth): reading all of the
         // disk would only fill the page cache with zeros.
-        QCOMPARE(diskScan(true, 8), 0);
+        QCOMPARE(diskScan(true, 8), int(SERVICE_OK));
         QVERIFY(m_scan.waitDone(300000));
-        QCOMPARE(m_scan.done, QList<int>({0}));
-        QCOMPARE(m_scan.reads.size(), 8);
-        QCOMPARE(total_of(m_scan.reads), kDiskSize);
-        QCOMPARE(runs_of(m_scan.writes), (QList<QPair<QPair<qulonglong, int>, int>>{
-                                             qMakePair(qMakePair(kMiB, 1), kWriteBlocks)}));
+        QCOMPARE(m_scan.done(), QList<int>({SCAN_END_OK}));
+        QCOMPARE(m_scan.reads().size(), 8);
+        QCOMPARE(testing::scanTotal(m_scan.reads()), kDiskSize);
+        QCOMPARE(testing::scanRuns(m_scan.writes()),
+                 QList<testing::ScanRun>{qMakePair(qMakePair(kMiB, int(SCAN_BLOCK_GOOD)), kWriteBlocks)});
         // The blocks really went to the file system.
         QVERIFY2(m_disk.writtenKiB() - writtenBefore >= kWriteBlocks * 1024ULL,
                  qPrintable(QStringLiteral("ext4 wrote %1 KiB").arg(m_disk.writtenKiB() - writtenBefore)));
@@ -160,14 +168,15 @@ private slots:
     void stopDuringWriteCheck()
     {
         // One block per half of the disk: the read check is over at once.
-        QCOMPARE(diskScan(true, 2), 0);
+        QCOMPARE(diskScan(true, 2), int(SERVICE_OK));
         QVERIFY(m_scan.waitWrites(5));
         QVERIFY(QFile::exists(m_disk.scratchFile()));
-        QCOMPARE(m_rig.call(QStringLiteral("diskScanStop")).arguments().value(0).toInt(), 21);
+        QCOMPARE(m_rig.call(QStringLiteral("diskScanStop")).arguments().value(0).toInt(),
+                 int(SERVICE_SCAN_STOP_REQUESTED));
         QVERIFY(m_scan.waitDone(60000));
-        QCOMPARE(m_scan.done, QList<int>({-1}));
-        QCOMPARE(m_scan.reads.size(), 2);
-        QVERIFY(m_scan.writes.size() < kWriteBlocks);
+        QCOMPARE(m_scan.done(), QList<int>({SCAN_END_STOPPED}));
+        QCOMPARE(m_scan.reads().size(), 2);
+        QVERIFY(m_scan.writes().size() < kWriteBlocks);
         QVERIFY(!QFile::exists(m_disk.scratchFile()));
     }
 
@@ -181,10 +190,11 @@ private slots:
         QVERIFY(file.open(QIODevice::WriteOnly) && file.write("keep me\n") == 8);
         file.close();
         QVERIFY(QFile::link(victim, m_disk.scratchFile()));
-        QCOMPARE(diskScan(true, 2), 0);
+        QCOMPARE(diskScan(true, 2), int(SERVICE_OK));
         QVERIFY(m_scan.waitWrites(3));
         QVERIFY(QFileInfo(m_disk.scratchFile()).isFile() && !QFileInfo(m_disk.scratchFile()).isSymLink());
-        QCOMPARE(m_rig.call(QStringLiteral("diskScanStop")).arguments().value(0).toInt(), 21);
+        QCOMPARE(m_rig.call(QStringLiteral("diskScanStop")).arguments().value(0).toInt(),
+                 int(SERVICE_SCAN_STOP_REQUESTED));
         QVERIFY(m_scan.waitDone(60000));
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), QByteArray("keep me\n"));
@@ -197,15 +207,15 @@ private slots:
         // the open scratch file can still be written, but after its first
         // 1 GiB it can be neither removed nor made anew. The remaining 2 GiB
         // are not checked, and the scan must not end as passed.
-        QCOMPARE(diskScan(true, 2), 0);
+        QCOMPARE(diskScan(true, 2), int(SERVICE_OK));
         QVERIFY(m_scan.waitWrites(3));
-        QCOMPARE(run_command(QStringLiteral("chattr"), {QStringLiteral("+i"), m_disk.mountPoint()}), 0);
+        QCOMPARE(runCommand(QStringLiteral("chattr"), {QStringLiteral("+i"), m_disk.mountPoint()}), 0);
         const bool done = m_scan.waitDone(300000);
-        run_command(QStringLiteral("chattr"), {QStringLiteral("-i"), m_disk.mountPoint()});
+        runCommand(QStringLiteral("chattr"), {QStringLiteral("-i"), m_disk.mountPoint()});
         QFile::remove(m_disk.scratchFile());
         QVERIFY(done);
-        QCOMPARE(m_scan.done, QList<int>({1}));
-        QCOMPARE(m_scan.writes.size(), 1024);
+        QCOMPARE(m_scan.done(), QList<int>({SCAN_END_FAILED}));
+        QCOMPARE(m_scan.writes().size(), 1024);
     }
 
     void cleanupTestCase()

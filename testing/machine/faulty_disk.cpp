@@ -1,0 +1,84 @@
+#include "faulty_disk.h"
+
+#include "unmount.h"
+
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QThread>
+
+#include <signal.h>
+
+namespace testing {
+
+FaultyDisk::FaultyDisk(qulonglong size, const QStringList& badRegions, int delayMs)
+{
+    if (!startFileSystem(size, badRegions, delayMs))
+        return;
+    LoopOptions options;
+    options.readOnly = true;
+    // Without read-ahead every read asks for exactly its own block.
+    if (!m_loop.attach(m_mount.path() + QStringLiteral("/disk.img"), options) || !m_loop.setReadAhead(0)) {
+        m_error = m_loop.error();
+        m_loop.detach();
+    }
+}
+
+bool FaultyDisk::startFileSystem(qulonglong size, const QStringList& badRegions, int delayMs)
+{
+    if (!m_mount.isValid()) {
+        m_error = QStringLiteral("no mount point for morvik-faultfs");
+        return false;
+    }
+    QStringList args{m_mount.path(), QString::number(size)};
+    for (const QString& region : badRegions)
+        args << QStringLiteral("--bad=") + region;
+    if (delayMs > 0)
+        args << QStringLiteral("--delay-ms=%1").arg(delayMs);
+    m_fs.reset(new QProcess);
+    m_fs->setProcessChannelMode(QProcess::ForwardedChannels);
+    m_fs->start(QStringLiteral(MORVIK_FAULTFS), args);
+    if (!m_fs->waitForStarted(5000)) {
+        m_error = QStringLiteral("morvik-faultfs did not start");
+        return false;
+    }
+    const QString image = m_mount.path() + QStringLiteral("/disk.img");
+    QElapsedTimer timer;
+    timer.start();
+    while (QFileInfo(image).size() != static_cast<qint64>(size)) {
+        if (timer.elapsed() > 10000 || m_fs->state() != QProcess::Running) {
+            m_error = QStringLiteral("morvik-faultfs did not serve its file");
+            return false;
+        }
+        QThread::msleep(20);
+    }
+    m_mounted = true;
+    return true;
+}
+
+bool FaultyDisk::pull()
+{
+    if (!m_fs || m_fs->state() != QProcess::Running)
+        return false;
+    // A file system process that dies takes its connection with it: the
+    // kernel fails every request that is waiting or still to come.
+    ::kill(static_cast<pid_t>(m_fs->processId()), SIGKILL);
+    return m_fs->waitForFinished(10000);
+}
+
+FaultyDisk::~FaultyDisk()
+{
+    m_loop.detach();
+    if (m_fs && m_fs->state() == QProcess::Running) {
+        // The file system unmounts itself when told to end.
+        m_fs->terminate();
+        if (m_fs->waitForFinished(10000))
+            return;
+        m_fs->kill();
+        m_fs->waitForFinished(5000);
+    }
+    // A killed file system leaves its mount behind.
+    if (m_mounted)
+        unmount(m_mount.path());
+}
+
+} // namespace testing

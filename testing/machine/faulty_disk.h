@@ -1,0 +1,44 @@
+#pragma once
+
+#include "loop_device.h"
+
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <memory>
+
+namespace testing {
+
+// A read-only loop device over the file that morvik-faultfs serves: zero
+// bytes, except that reads touching a bad region ("5M:1M", "9961472:4K")
+// fail with EIO; every read of the file system waits delayMs first. The
+// device has no read-ahead, so a failing region never fails the block
+// before it. pull() kills the file system, as if the disk were pulled out:
+// from then on every read the page cache cannot answer fails with EIO.
+// Everything is torn down by the destructor, a dead mount included.
+class FaultyDisk
+{
+public:
+    FaultyDisk(qulonglong size, const QStringList& badRegions, int delayMs = 0);
+    ~FaultyDisk();
+    FaultyDisk(const FaultyDisk&) = delete;
+    FaultyDisk& operator=(const FaultyDisk&) = delete;
+
+    // Empty when the disk could not be set up (error() tells why).
+    QString device() const { return m_loop.device(); }
+    QString error() const { return m_error; }
+    bool pull();
+
+private:
+    bool startFileSystem(qulonglong size, const QStringList& badRegions, int delayMs);
+
+    QTemporaryDir m_mount;
+    std::unique_ptr<QProcess> m_fs;
+    bool m_mounted = false;
+    LoopDevice m_loop;
+    QString m_error;
+};
+
+} // namespace testing
