@@ -3,9 +3,7 @@
 #include "drive_description.h"
 
 #include <QCryptographicHash>
-#include <QElapsedTimer>
 #include <QRegularExpression>
-#include <QThread>
 
 namespace drivetest {
 
@@ -47,42 +45,6 @@ std::string driveText(const std::string &extraLines)
            "product_marker = VELTA-SATA3-01\nsectors = 1000215216\nsata_speed = 3\ntrim = yes\n"
            "attr = 9,0x0032,100,100,1520\nattr = 202,0x0030,96,96,4\nthreshold = 9,0\nthreshold = 202,10\n"
         + extraLines;
-}
-
-bool logGained(const ServiceRig &rig, const QStringList &before, const QStringList &lines, QString *missing,
-               int timeoutMs)
-{
-    QElapsedTimer timer;
-    timer.start();
-    for (;;) {
-        const QStringList now = rig.serviceLog();
-        missing->clear();
-        for (const QString &line : lines) {
-            if (now.count(line) != before.count(line) + 1) {
-                *missing = line;
-                break;
-            }
-        }
-        if (missing->isEmpty())
-            return true;
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        QThread::msleep(20);
-    }
-}
-
-int lastLoggedNumber(const ServiceRig &rig, const QString &prefix)
-{
-    const QStringList log = rig.serviceLog();
-    for (auto it = log.crbegin(); it != log.crend(); ++it) {
-        if (!it->startsWith(prefix))
-            continue;
-        const QString rest = it->mid(prefix.size());
-        bool ok = false;
-        const int value = rest.section(QLatin1Char('\''), 0, 0).toInt(&ok);
-        return ok ? value : -1;
-    }
-    return -1;
 }
 
 } // namespace drivetest

@@ -1,6 +1,7 @@
 #ifndef MORVIK_DRIVE_SUPPORT_H
 #define MORVIK_DRIVE_SUPPORT_H
 
+#include "service_log.h"
 #include "servicerig.h"
 #include "sim_testbed.h"
 #include "testbed_environment.h"
@@ -24,14 +25,10 @@ QByteArray gdbusBytes(const QString &answer);
 // A healthy drive's description with extra lines appended.
 std::string driveText(const std::string &extraLines = std::string());
 
-// Waits until each of lines occurs once more in the service's log than in
-// before (the log as it was read ahead of the call); the first line that
-// does not is put in *missing.
-bool logGained(const ServiceRig &rig, const QStringList &before, const QStringList &lines, QString *missing,
-               int timeoutMs = 5000);
-// The number quoted right after prefix in the last log line that starts with
-// it, as in "... return '1542'"; -1 when there is none.
-int lastLoggedNumber(const ServiceRig &rig, const QString &prefix);
+// Moved to testing/support/service_log.h; the names stay here for the
+// folders that still take them from drivetest.
+using testing::lastLoggedNumber;
+using testing::logGained;
 
 } // namespace drivetest
 

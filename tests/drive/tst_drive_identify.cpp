@@ -1,6 +1,7 @@
 // Identity and SMART sectors through the real service on a private bus, in
 // front of simulated drives: what comes back and exactly what reached the drive.
 #include "drive_support.h"
+#include "service_log.h"
 
 #include "failure_injection.h"
 #include "smart_pages.h"
@@ -60,7 +61,7 @@ class DriveIdentifyTest : public QObject
         if (!ServiceRig::logCaptured())
             QSKIP("another system logger owns /dev/log; log lines are not captured here");
         QString missing;
-        QVERIFY2(logGained(m_bus.rig(), before, lines, &missing), qPrintable(missing));
+        QVERIFY2(testing::logGained(m_bus.rig(), before, lines, &missing), qPrintable(missing));
     }
 
 private slots:
@@ -225,7 +226,7 @@ private slots:
         expectLog(before, {failedLine});
         // "command failed" (6), errno in the upper bits
         if (ServiceRig::logCaptured())
-            QCOMPARE(lastLoggedNumber(m_bus.rig(), returnLine) & 0xFF, 6);
+            QCOMPARE(testing::lastLoggedNumber(m_bus.rig(), returnLine) & 0xFF, 6);
     }
 
     // The plain SCSI protocol has no SMART operation: nothing reaches the drive.

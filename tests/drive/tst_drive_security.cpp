@@ -2,6 +2,7 @@
 // result codes, the exact command blocks and data sectors that reach the
 // drive, the drive's state afterwards, and passwords kept out of every log.
 #include "drive_support.h"
+#include "service_log.h"
 
 #include "command_log.h"
 #include "failure_injection.h"
@@ -93,7 +94,7 @@ class DriveSecurityTest : public QObject
         if (!ServiceRig::logCaptured())
             QSKIP("another system logger owns /dev/log; log lines are not captured here");
         QString missing;
-        QVERIFY2(logGained(m_bus.rig(), before, lines, &missing), qPrintable(missing));
+        QVERIFY2(testing::logGained(m_bus.rig(), before, lines, &missing), qPrintable(missing));
     }
 
 private slots:
@@ -280,7 +281,7 @@ private slots:
         expectLog(before, {QStringLiteral("getidentify info failed")});
         const QString returned = QStringLiteral("getidentify info devname '/dev/sda', ptltype '0', return '");
         if (ServiceRig::logCaptured())
-            QCOMPARE(lastLoggedNumber(m_bus.rig(), returned) & 0xFF, 6);
+            QCOMPARE(testing::lastLoggedNumber(m_bus.rig(), returned) & 0xFF, 6);
     }
 
     void deviceThatCannotBeOpenedGives2()

@@ -1,6 +1,5 @@
 #include "netflashrig.h"
 
-#include "FwImageBuilder.h"
 #include "drive_description.h"
 #include "testbed_environment.h"
 
@@ -61,26 +60,4 @@ void NetflashRig::stop()
 simdrive::SimDrive* NetflashRig::drive(const std::string& name) const
 {
     return m_testbed->drive(name);
-}
-
-int downloadCommands(const simdrive::SimDrive* drive)
-{
-    int count = 0;
-    for (const simdrive::CommandRecord& record : drive->commandLog()) {
-        if (record.cdb.size() == 16 && record.cdb[0] == 0x85 && record.cdb[14] == 0x92)
-            ++count;
-    }
-    return count;
-}
-
-QByteArray firmwareImage(const QByteArray& payload, bool encipher)
-{
-    FwImageOptions options;
-    options.encipher = encipher;
-    std::vector<unsigned char> image;
-    std::string error;
-    const std::vector<unsigned char> bytes(payload.begin(), payload.end());
-    if (build_fw_image(bytes, options, image, error) != 0)
-        return QByteArray();
-    return QByteArray(reinterpret_cast<const char*>(image.data()), int(image.size()));
 }

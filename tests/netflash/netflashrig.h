@@ -3,7 +3,6 @@
 #include "servicerig.h"
 #include "sim_testbed.h"
 
-#include <QByteArray>
 #include <QString>
 
 #include <memory>
@@ -35,10 +34,3 @@ private:
     ServiceRig m_rig;
     QString m_error;
 };
-
-// DOWNLOAD MICROCODE commands in the drive's command log.
-int downloadCommands(const simdrive::SimDrive* drive);
-
-// A structured firmware image made with the project's image builder: the
-// payload cut into 32 KiB download segments, enciphered or plain.
-QByteArray firmwareImage(const QByteArray& payload, bool encipher);

@@ -4,6 +4,8 @@
 // enciphered image. The tab is driven with xdotool; what it shows is kept as
 // screenshots in "screenshots" beside the test program, and what it did is read from the
 // program's log and from the firmware the drive received.
+#include "drive_commands.h"
+#include "firmware_image.h"
 #include "netflashrig.h"
 #include "screen_reading.h"
 #include "updateserverprocess.h"
@@ -66,7 +68,7 @@ class NetflashProgram : public QObject
     bool startServer(const QStringList& arguments)
     {
         m_server.reset(new UpdateServerProcess);
-        if (!m_server->addFile("R420E_VT130.sfb", firmwareImage(m_payload, true))
+        if (!m_server->addFile("R420E_VT130.sfb", testing::firmwareImage(m_payload, true))
             || !m_server->setCatalogue(catalogueEntry("R420E", "R420E_VT130.sfb", "VT1.3.0", "R420E"))
             || !m_server->start(arguments))
             return false;
@@ -211,13 +213,13 @@ private slots:
         QCOMPARE(progressSteps(), (QList<int>{2, 10, 90, 100}));
         const std::vector<uint8_t> received = m_rig.drive()->receivedFirmware();
         QCOMPARE(QByteArray(reinterpret_cast<const char*>(received.data()), int(received.size())), m_payload);
-        QCOMPARE(downloadCommands(m_rig.drive()), 4);
+        QCOMPARE(testing::downloadCommands(m_rig.drive()), 4);
         // The end message came back: a fresh inquiry, and the button is on
         // again (the drive still reports its old revision).
         QVERIFY(waitFor([&] { return logCount(QStringLiteral("inquiry answer:")) > answersBefore; }, 20000));
         QVERIFY(waitFor([this] { return upgradeButton().isValid(); }, 10000));
         m_x.save(m_x.screenshot(), QStringLiteral("04-after-upgrade"));
-        QCOMPARE(m_server->chunks().size(), (firmwareImage(m_payload, true).size() + 32767) / 32768);
+        QCOMPARE(m_server->chunks().size(), (testing::firmwareImage(m_payload, true).size() + 32767) / 32768);
         QDir files(binDir());
         QCOMPARE(files.entryList({QStringLiteral("*.sfb")}, QDir::Files), QStringList());
     }
@@ -231,7 +233,7 @@ private slots:
         upgradeAndAnswer(QStringLiteral("05-upgrade-failed"));
         QCOMPARE(logCount(QStringLiteral("upgrade result: 1")), 1);
         QCOMPARE(progressSteps().mid(4), (QList<int>{2, 10}));
-        QCOMPARE(downloadCommands(m_rig.drive()), 0);
+        QCOMPARE(testing::downloadCommands(m_rig.drive()), 0);
         QThread::msleep(500);
         m_x.save(m_x.screenshot(), QStringLiteral("06-after-failure"));
         QVERIFY(m_server->chunks().last().fault == QLatin1String("drop"));

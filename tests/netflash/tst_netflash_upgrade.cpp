@@ -6,6 +6,8 @@
 // firmware the service refuses and a server that has gone end in
 // "Upgrade failed." with nothing sent to the drive.
 #include "boxanswer.h"
+#include "drive_commands.h"
+#include "firmware_image.h"
 #include "netflashrig.h"
 #include "programdir.h"
 #include "scriptedpeer.h"
@@ -150,8 +152,8 @@ private slots:
         QTest::addColumn<QString>("file");
         QTest::addColumn<QByteArray>("served");
         QTest::addColumn<QByteArray>("flashed");
-        QTest::newRow("enciphered image") << "R420E_VT130.sfb" << firmwareImage(m_payload, true) << m_payload;
-        QTest::newRow("plain image") << "R420E_VT130.sfb" << firmwareImage(m_payload, false) << m_payload;
+        QTest::newRow("enciphered image") << "R420E_VT130.sfb" << testing::firmwareImage(m_payload, true) << m_payload;
+        QTest::newRow("plain image") << "R420E_VT130.sfb" << testing::firmwareImage(m_payload, false) << m_payload;
         const QByteArray raw = firmwareBytes(100 * 1024, 77);
         QTest::newRow("raw firmware") << "R420E_VT130.bin" << raw << raw;
     }
@@ -217,7 +219,7 @@ private slots:
     void unloadDuringTheDownload()
     {
         UpdateServerProcess server;
-        QVERIFY(startServer(server, "fw.sfb", firmwareImage(m_payload, true),
+        QVERIFY(startServer(server, "fw.sfb", testing::firmwareImage(m_payload, true),
                             {"--fault", "silence", "--fault-chunk", "2"}));
         QVERIFY(m_program.writeSettings(server.port(), 60000));
         std::unique_ptr<UpgradeProductFw> plugin(new UpgradeProductFw);
@@ -230,7 +232,7 @@ private slots:
         clock.start();
         plugin.reset();
         QVERIFY2(clock.elapsed() < 3000, qPrintable(QString::number(clock.elapsed())));
-        QCOMPARE(downloadCommands(m_rig.drive()), 0);
+        QCOMPARE(testing::downloadCommands(m_rig.drive()), 0);
         QVERIFY(firmwareFolders().isEmpty());
     }
 
@@ -260,7 +262,7 @@ private slots:
         QFETCH(QString, twist);
         QFETCH(int, progress);
         UpdateServerProcess server;
-        QVERIFY2(startServer(server, file, firmwareImage(m_payload, true), arguments), qPrintable(server.error()));
+        QVERIFY2(startServer(server, file, testing::firmwareImage(m_payload, true), arguments), qPrintable(server.error()));
         UpgradeProductFw plugin;
         Watch watch;
         showOffer(plugin, watch, kOffered);
@@ -268,7 +270,7 @@ private slots:
         if (twist == QLatin1String("stop"))
             server.stop();
         if (twist == QLatin1String("older"))
-            QVERIFY(startServer(older, file, firmwareImage(m_payload, true), QStringList(), "VT1.1.0"));
+            QVERIFY(startServer(older, file, testing::firmwareImage(m_payload, true), QStringList(), "VT1.1.0"));
         m_rig.drive()->clearCommandLog();
         auto* bar = plugin.findChild<QProgressBar*>("m_UpgradeProgress");
 
@@ -280,7 +282,7 @@ private slots:
         QVERIFY(bar->styleSheet().contains(QLatin1String("background-color: red")));
         QVERIFY(watch.progress.contains(progress));
         QVERIFY(!watch.progress.contains(progress == 2 ? 10 : 100));
-        QCOMPARE(downloadCommands(m_rig.drive()), 0);
+        QCOMPARE(testing::downloadCommands(m_rig.drive()), 0);
         QVERIFY(firmwareFolders().isEmpty());
         QVERIFY(!plugin.deviceBusy());
     }

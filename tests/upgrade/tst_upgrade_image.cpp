@@ -1,6 +1,7 @@
 // Structured ".sfb" images over the bus: each download segment's 32 KiB
 // payload goes to the drive as one DOWNLOAD MICROCODE piece; an image that
 // does not load or whose segments do not fit sends nothing.
+#include "drive_commands.h"
 #include "upgrade_bench.h"
 
 #include "FwImageBuilder.h"
@@ -214,7 +215,7 @@ private slots:
         QFETCH(int, commands);
         const Bytes payload = firmwarePattern(3 * kPayload, 77);
         const QString path = m_bench.writeFirmware(QStringLiteral("rejected.sfb"), buildImage(payload, true));
-        QVERIFY(rejectDownloadAt(m_bench.drive(), rejectedLba));
+        QVERIFY(testing::rejectDownloadAt(m_bench.drive(), rejectedLba));
 
         QCOMPARE(m_bench.updateFW(kSda, path, 0), 14);
 

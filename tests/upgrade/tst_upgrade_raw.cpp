@@ -1,5 +1,6 @@
 // Raw ".bin" firmware over the bus: the file goes to the drive in 64 KiB
 // DOWNLOAD MICROCODE pieces, a last partial block padded with zeros.
+#include "drive_commands.h"
 #include "upgrade_bench.h"
 
 #include <QtTest>
@@ -137,7 +138,7 @@ private slots:
         QFETCH(int, commands);
         const std::vector<uint8_t> firmware = firmwarePattern(200000, 5);
         const QString path = m_bench.writeFirmware(QStringLiteral("rejected.bin"), firmware);
-        QVERIFY(rejectDownloadAt(m_bench.drive(), rejectedLba));
+        QVERIFY(testing::rejectDownloadAt(m_bench.drive(), rejectedLba));
 
         QCOMPARE(m_bench.updateFW(kSda, path, 0), 14);
 

@@ -1,14 +1,12 @@
 #include "upgrade_bench.h"
 
 #include "drive_description.h"
-#include "failure_injection.h"
 #include "testbed_environment.h"
 
 #include <QDBusMessage>
 #include <QFile>
 #include <QProcessEnvironment>
 
-#include <cstdio>
 
 UpgradeBench::UpgradeBench()
     : m_testbed(new simdrive::SimTestbed)
@@ -104,15 +102,4 @@ std::vector<uint8_t> firmwarePattern(size_t length, uint8_t seed)
     for (size_t i = 0; i < length; ++i)
         bytes[i] = static_cast<uint8_t>(seed + i * 7 + (i >> 9) * 31);
     return bytes;
-}
-
-bool rejectDownloadAt(simdrive::SimDrive* drive, uint32_t lbaField)
-{
-    char text[32];
-    std::snprintf(text, sizeof text, "ata:92@%X", lbaField);
-    simdrive::Injection injection;
-    if (!simdrive::parseInjection(simdrive::InjectionKind::Reject, text, &injection))
-        return false;
-    drive->addInjection(injection);
-    return true;
 }

@@ -53,7 +53,3 @@ QString cdbText(const std::vector<uint8_t>& cdb);
 
 // Bytes that differ from block to block, so that a misplaced block shows.
 std::vector<uint8_t> firmwarePattern(size_t length, uint8_t seed);
-
-// Makes the drive abort DOWNLOAD MICROCODE at the given LBA field
-// (block offset x 256).
-bool rejectDownloadAt(simdrive::SimDrive* drive, uint32_t lbaField);
