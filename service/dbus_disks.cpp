@@ -10,11 +10,8 @@
 
 QStringList dbus::getDisklist()
 {
-    if (!callerAuthorized(MORVIK_ACTION_READ)) {
-        service_log(LOG_WARNING, "getDisklist AUTHOR_FAILED ");
-        return QStringList();
-    }
-    return list_whole_disks("getDisklist");
+    return guarded(MORVIK_ACTION_READ, refusal_line("getDisklist AUTHOR_FAILED "), QStringList(),
+                   [] { return list_whole_disks("getDisklist"); });
 }
 
 QString dbus::getSysdiskname()
@@ -24,24 +21,20 @@ QString dbus::getSysdiskname()
 
 QByteArray dbus::getSysteminfo(QString sysdevname)
 {
-    if (!callerAuthorized(MORVIK_ACTION_READ)) {
-        service_log(LOG_WARNING, "getSysteminfo AUTHOR_FAILED");
-        return QByteArray();
-    }
-    // The name goes into the hwinfo command line.
-    if (!is_safe_device_name(sysdevname)) {
-        service_log(LOG_WARNING, "getSysteminfo sysdevname refused");
-        return QByteArray();
-    }
-    return system_information_record(sysdevname);
+    return guarded(MORVIK_ACTION_READ, refusal_line("getSysteminfo AUTHOR_FAILED"), QByteArray(), [sysdevname] {
+        // The name goes into the hwinfo command line.
+        if (!is_safe_device_name(sysdevname)) {
+            service_log(LOG_WARNING, "getSysteminfo sysdevname refused");
+            return QByteArray();
+        }
+        return system_information_record(sysdevname);
+    });
 }
 
 QByteArray dbus::getDiskinfo(QString devname)
 {
-    if (!callerAuthorized(MORVIK_ACTION_READ)) {
-        service_log(LOG_WARNING, "getDiskinfo AUTHOR_FAILED");
-        return QByteArray();
-    }
-    service_log(LOG_WARNING, "getDiskinfo start");
-    return drive_information_record(devname);
+    return guarded(MORVIK_ACTION_READ, refusal_line("getDiskinfo AUTHOR_FAILED"), QByteArray(), [devname] {
+        service_log(LOG_WARNING, "getDiskinfo start");
+        return drive_information_record(devname);
+    });
 }

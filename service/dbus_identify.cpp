@@ -3,9 +3,9 @@
 #include "dbus.h"
 
 #include "authorization.h"
-#include "result_codes.h"
 #include "identify.h"
 #include "protocol_lookup.h"
+#include "result_codes.h"
 #include "servicelog.h"
 #include "smart_list.h"
 
@@ -25,14 +25,9 @@ void debugIdentify(const QByteArray &sector)
     qDebug("identify:%02X %02X .... %02X %02X", byte(0), byte(1), byte(510), byte(511));
 }
 
-} // namespace
-
-QByteArray dbus::getIdentify(QString devname, int protocoltype)
+// The IDENTIFY sector, or empty when it cannot be read; logged either way.
+QByteArray identifySector(const QString &devname, int protocoltype)
 {
-    if (!callerAuthorized(MORVIK_ACTION_READ)) {
-        service_log(LOG_WARNING, "getidentify AUTHOR_FAILED '%d'", SERVICE_NOT_AUTHORIZED);
-        return QByteArray();
-    }
     const QByteArray name = devname.toUtf8();
     QByteArray sector(IDENTIFY_SECTOR_SIZE, '\0');
     int status = PROTOCOL_ERR_NOT_SUPPORTED;
@@ -57,14 +52,8 @@ QByteArray dbus::getIdentify(QString devname, int protocoltype)
 
 // SMART ENABLE OPERATIONS, then the sector of the given feature; every step
 // is logged under the method's name.
-QByteArray dbus::readSmartPage(const char *method, unsigned feature, const QString &devname, int protocltype)
+QByteArray smartSector(const char *method, unsigned feature, const QByteArray &name, int protocltype)
 {
-    const QByteArray name = devname.toUtf8();
-    service_log(LOG_WARNING, "%s devname '%s', ptltype '%d'", method, name.constData(), protocltype);
-    if (!callerAuthorized(MORVIK_ACTION_READ)) {
-        service_log(LOG_WARNING, "%s AUTHOR_FAILED '%d'", method, 0);
-        return QByteArray();
-    }
     PPROTOCOL_FUNC_S protocol = lookup_protocol(protocltype);
     if (!protocol) {
         service_log(LOG_WARNING, "%s get protocool func failed", method);
@@ -91,6 +80,23 @@ QByteArray dbus::readSmartPage(const char *method, unsigned feature, const QStri
     }
     close_disk_handle(handle);
     return sector;
+}
+
+} // namespace
+
+QByteArray dbus::getIdentify(QString devname, int protocoltype)
+{
+    return guarded(MORVIK_ACTION_READ, refusal_line("getidentify AUTHOR_FAILED '%d'", SERVICE_NOT_AUTHORIZED),
+                   QByteArray(), [devname, protocoltype] { return identifySector(devname, protocoltype); });
+}
+
+QByteArray dbus::readSmartPage(const char *method, unsigned feature, const QString &devname, int protocltype)
+{
+    const QByteArray name = devname.toUtf8();
+    service_log(LOG_WARNING, "%s devname '%s', ptltype '%d'", method, name.constData(), protocltype);
+    return guarded(MORVIK_ACTION_READ, refusal_line("%s AUTHOR_FAILED '%d'", method, AUTHORIZATION_REFUSED_ANSWER),
+                   QByteArray(),
+                   [method, feature, name, protocltype] { return smartSector(method, feature, name, protocltype); });
 }
 
 QByteArray dbus::getSamrtd0(QString devname, int protocltype)

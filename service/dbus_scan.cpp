@@ -10,10 +10,12 @@
 
 int dbus::diskScan(QString devname, bool isquick, int cubenumbers)
 {
-    if (!callerAuthorized(MORVIK_ACTION_MODIFY)) {
-        service_log(LOG_WARNING, "diskScan AUTHOR_FAILED");
-        return SERVICE_NOT_AUTHORIZED;
-    }
+    return guarded(MORVIK_ACTION_MODIFY, refusal_line("diskScan AUTHOR_FAILED"), SERVICE_NOT_AUTHORIZED,
+                   [this, devname, isquick, cubenumbers] { return startScan(devname, isquick, cubenumbers); });
+}
+
+int dbus::startScan(const QString &devname, bool isquick, int cubenumbers)
+{
     // New parameters under a running scan would change it mid-way; the
     // running scan goes on and this request is refused.
     if (m_diskErrorScan->busy()) {
@@ -32,10 +34,9 @@ int dbus::diskScan(QString devname, bool isquick, int cubenumbers)
 
 int dbus::diskScanStop()
 {
-    if (!callerAuthorized(MORVIK_ACTION_MODIFY)) {
-        service_log(LOG_WARNING, "diskScan AUTHOR_FAILED");
-        return SERVICE_NOT_AUTHORIZED;
-    }
-    m_diskErrorScan->stop();
-    return SERVICE_SCAN_STOP_REQUESTED;
+    return guarded(MORVIK_ACTION_MODIFY, refusal_line("diskScan AUTHOR_FAILED"), SERVICE_NOT_AUTHORIZED,
+                   [this]() -> int {
+                       m_diskErrorScan->stop();
+                       return SERVICE_SCAN_STOP_REQUESTED;
+                   });
 }

@@ -4,9 +4,9 @@
 
 #include "ata_security.h"
 #include "authorization.h"
-#include "result_codes.h"
 #include "identify.h"
 #include "protocol_lookup.h"
+#include "result_codes.h"
 #include "servicelog.h"
 
 #include <cstring>
@@ -36,16 +36,9 @@ int identifyAfterErase(const QString &devname, int protocltype, QByteArray *sect
     return status;
 }
 
-} // namespace
-
-int dbus::setPassword(QString devname, QString pwd, int protocltype)
+// SET PASSWORD with the user password.
+int setUserPassword(const QString &devname, const QString &pwd, int protocltype)
 {
-    const QByteArray name = devname.toUtf8();
-    service_log(LOG_WARNING, "setPassword devname '%s', pwd '%s', ptltype '%d'", name.constData(), kMask, protocltype);
-    if (!callerAuthorized(MORVIK_ACTION_MODIFY)) {
-        service_log(LOG_WARNING, "setPassword AUTHOR_FAILED '%d'", 0);
-        return SERVICE_NOT_AUTHORIZED;
-    }
     PPROTOCOL_FUNC_S protocol = lookup_protocol(protocltype);
     if (!protocol) {
         service_log(LOG_WARNING, "setPassword get protocool func failed");
@@ -56,7 +49,7 @@ int dbus::setPassword(QString devname, QString pwd, int protocltype)
         service_log(LOG_WARNING, "setPassword pwd too long '%d' bytes", static_cast<int>(pwd.toUtf8().size()));
         return SERVICE_SET_PASSWORD_FAILED;
     }
-    const int handle = open_disk_handle(name.constData(), 1);
+    const int handle = open_disk_handle(devname.toUtf8().constData(), 1);
     if (handle < 0) {
         service_log(LOG_WARNING, "setPassword open disk handle failed");
         return SERVICE_DEVICE_NOT_OPENED;
@@ -67,32 +60,9 @@ int dbus::setPassword(QString devname, QString pwd, int protocltype)
     return status != PROTOCOL_OK ? SERVICE_SET_PASSWORD_FAILED : SERVICE_OK;
 }
 
-int dbus::securityErase(QString devname, QString pwd, int protocltype)
-{
-    service_log(LOG_WARNING, "securityErase devname '%s', pwd '%s', ptltype '%d'", devname.toUtf8().constData(),
-                kMask, protocltype);
-    if (!callerAuthorized(MORVIK_ACTION_MODIFY)) {
-        service_log(LOG_WARNING, "securityErase AUTHOR_FAILED '%d'", 0);
-        return SERVICE_NOT_AUTHORIZED;
-    }
-    PPROTOCOL_FUNC_S protocol = lookup_protocol(protocltype);
-    if (!protocol) {
-        service_log(LOG_WARNING, "securityErase get protocool func failed");
-        return SERVICE_ERASE_PREPARE_FAILED;
-    }
-    const int handle = open_disk_handle(devname.toLocal8Bit().constData(), 1);
-    if (handle < 0) {
-        service_log(LOG_WARNING, "securityErase open disk failed");
-        return SERVICE_DEVICE_NOT_OPENED;
-    }
-    const int result = eraseWithOpenHandle(protocol, handle, devname, pwd, protocltype);
-    close_disk_handle(handle);
-    return result;
-}
-
 // ERASE PREPARE, the password check, ERASE UNIT and the identify check.
-int dbus::eraseWithOpenHandle(PPROTOCOL_FUNC_S protocol, int handle, const QString &devname, const QString &pwd,
-                              int protocltype)
+int eraseWithOpenHandle(PPROTOCOL_FUNC_S protocol, int handle, const QString &devname, const QString &pwd,
+                        int protocltype)
 {
     int status = ata_security_command(protocol, handle, ATA_SECURITY_ERASE_PREPARE, nullptr, 0, kCommandTimeout);
     service_log(LOG_WARNING, "securityErase prepare cmd return '%d'", status);
@@ -115,4 +85,44 @@ int dbus::eraseWithOpenHandle(PPROTOCOL_FUNC_S protocol, int handle, const QStri
     if (identifyAfterErase(devname, protocltype, &identify) != PROTOCOL_OK)
         return SERVICE_IDENTIFY_AFTER_ERASE_FAILED;
     return ata_security_enabled(identify) ? SERVICE_SECURITY_STILL_ENABLED : SERVICE_OK;
+}
+
+// Secure erase with the user password on its own open handle.
+int eraseWithPassword(const QString &devname, const QString &pwd, int protocltype)
+{
+    PPROTOCOL_FUNC_S protocol = lookup_protocol(protocltype);
+    if (!protocol) {
+        service_log(LOG_WARNING, "securityErase get protocool func failed");
+        return SERVICE_ERASE_PREPARE_FAILED;
+    }
+    const int handle = open_disk_handle(devname.toLocal8Bit().constData(), 1);
+    if (handle < 0) {
+        service_log(LOG_WARNING, "securityErase open disk failed");
+        return SERVICE_DEVICE_NOT_OPENED;
+    }
+    const int result = eraseWithOpenHandle(protocol, handle, devname, pwd, protocltype);
+    close_disk_handle(handle);
+    return result;
+}
+
+} // namespace
+
+int dbus::setPassword(QString devname, QString pwd, int protocltype)
+{
+    service_log(LOG_WARNING, "setPassword devname '%s', pwd '%s', ptltype '%d'", devname.toUtf8().constData(), kMask,
+                protocltype);
+    return guarded(MORVIK_ACTION_MODIFY,
+                   refusal_line("setPassword AUTHOR_FAILED '%d'", AUTHORIZATION_REFUSED_ANSWER),
+                   SERVICE_NOT_AUTHORIZED,
+                   [devname, pwd, protocltype] { return setUserPassword(devname, pwd, protocltype); });
+}
+
+int dbus::securityErase(QString devname, QString pwd, int protocltype)
+{
+    service_log(LOG_WARNING, "securityErase devname '%s', pwd '%s', ptltype '%d'", devname.toUtf8().constData(),
+                kMask, protocltype);
+    return guarded(MORVIK_ACTION_MODIFY,
+                   refusal_line("securityErase AUTHOR_FAILED '%d'", AUTHORIZATION_REFUSED_ANSWER),
+                   SERVICE_NOT_AUTHORIZED,
+                   [devname, pwd, protocltype] { return eraseWithPassword(devname, pwd, protocltype); });
 }

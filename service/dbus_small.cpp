@@ -3,8 +3,8 @@
 #include "dbus.h"
 
 #include "authorization.h"
-#include "result_codes.h"
 #include "protocol_lookup.h"
+#include "result_codes.h"
 #include "servicelog.h"
 
 #include <cstdio>
@@ -38,14 +38,9 @@ int read_fd_page(PPROTOCOL_FUNC_S protocol, int handle, char *buffer)
     return protocol->send_cmd(&cmd);
 }
 
-} // namespace
-
-int dbus::fsTrim()
+// Runs "fstrim -a" to its end; its output and exit status do not matter.
+int trimAllFileSystems()
 {
-    if (!callerAuthorized(MORVIK_ACTION_MODIFY)) {
-        service_log(LOG_WARNING, "fsTrim AUTHOR_FAILED '%d'", 0);
-        return SERVICE_NOT_AUTHORIZED;
-    }
     FILE *pipe = popen("fstrim -a", "r");
     if (!pipe) {
         service_log(LOG_WARNING, "fsTrim popen failed");
@@ -55,14 +50,9 @@ int dbus::fsTrim()
     return SERVICE_OK;
 }
 
-QByteArray dbus::getFd(QString devname, int protocoltype)
+// The vendor information sector, or empty when it cannot be read.
+QByteArray fdPage(const QByteArray &name, int protocoltype)
 {
-    const QByteArray name = devname.toUtf8();
-    service_log(LOG_WARNING, "getFd info devname '%s', ptltype '%d'", name.constData(), protocoltype);
-    if (!callerAuthorized(MORVIK_ACTION_READ)) {
-        service_log(LOG_WARNING, "getFD AUTHOR_FAILED '%d'", 0);
-        return QByteArray();
-    }
     PPROTOCOL_FUNC_S protocol = lookup_protocol(protocoltype);
     if (!protocol) {
         service_log(LOG_WARNING, "getFd get protocool func failed");
@@ -78,6 +68,22 @@ QByteArray dbus::getFd(QString devname, int protocoltype)
     service_log(LOG_WARNING, "getFd info return '%d'", status);
     close_disk_handle(handle);
     return status == PROTOCOL_OK ? page : QByteArray();
+}
+
+} // namespace
+
+int dbus::fsTrim()
+{
+    return guarded(MORVIK_ACTION_MODIFY, refusal_line("fsTrim AUTHOR_FAILED '%d'", AUTHORIZATION_REFUSED_ANSWER),
+                   SERVICE_NOT_AUTHORIZED, [] { return trimAllFileSystems(); });
+}
+
+QByteArray dbus::getFd(QString devname, int protocoltype)
+{
+    const QByteArray name = devname.toUtf8();
+    service_log(LOG_WARNING, "getFd info devname '%s', ptltype '%d'", name.constData(), protocoltype);
+    return guarded(MORVIK_ACTION_READ, refusal_line("getFD AUTHOR_FAILED '%d'", AUTHORIZATION_REFUSED_ANSWER),
+                   QByteArray(), [name, protocoltype] { return fdPage(name, protocoltype); });
 }
 
 QByteArray dbus::getDiskinout()
