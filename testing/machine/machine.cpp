@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <sys/sysmacros.h>
+
 namespace testing {
 
 Machine::Machine(const QString &workDir)
@@ -21,6 +23,8 @@ Machine::~Machine()
 {
     stop();
     m_testbed.reset();
+    // Unmounted, then detached: after the service and the drive models.
+    m_loopDisks.clear();
 }
 
 QString Machine::drivePath(const QString &file)
@@ -75,13 +79,90 @@ void Machine::clearCommandLogs()
 
 bool Machine::setSystemDisk(const QString &name)
 {
+    m_systemDisk = name;
+    return writeMountTable();
+}
+
+bool Machine::writeMountTable()
+{
+    QByteArray lines;
+    if (!m_systemDisk.isEmpty())
+        lines += QStringLiteral("30 1 8:1 / / rw,relatime shared:1 - ext4 /dev/%1 rw\n")
+                     .arg(m_systemDisk + QLatin1Char('1'))
+                     .toUtf8();
+    int id = 40;
+    for (const auto &entry : m_loopDisks) {
+        const LoopBackedDisk &disk = *entry.second;
+        for (int number = 1; number <= disk.partitionCount(); ++number) {
+            if (disk.mountPoint(number).isEmpty())
+                continue;
+            const dev_t device = disk.partitionDevice(number);
+            lines += QStringLiteral("%1 1 %2:%3 / %4 rw,relatime shared:1 - %5 /dev/%6%7 rw\n")
+                         .arg(id++)
+                         .arg(major(device))
+                         .arg(minor(device))
+                         .arg(disk.mountPoint(number), disk.partitionSpec(number).fileSystem, entry.first)
+                         .arg(number)
+                         .toUtf8();
+        }
+    }
     const QString dir = QString::fromStdString(m_testbed->umockdevDir()) + QStringLiteral("/proc/self");
     QFile mountInfo(dir + QStringLiteral("/mountinfo"));
-    const QByteArray line =
-        QStringLiteral("30 1 8:1 / / rw,relatime shared:1 - ext4 /dev/%1 rw\n").arg(name + QLatin1Char('1')).toUtf8();
-    if (!QDir().mkpath(dir) || !mountInfo.open(QIODevice::WriteOnly) || mountInfo.write(line) != line.size())
+    if (!QDir().mkpath(dir) || !mountInfo.open(QIODevice::WriteOnly) || mountInfo.write(lines) != lines.size())
         return fail(QStringLiteral("cannot write the mount table"));
     return true;
+}
+
+bool Machine::addLoopBackedDrive(const QString &name, const QString &descriptionText,
+                                 const QVector<PartitionSpec> &partitions)
+{
+    simdrive::DriveDescription description;
+    std::string error;
+    if (!simdrive::parseDriveDescription(descriptionText.toStdString(), &description, &error))
+        return fail(name + QStringLiteral(": ") + QString::fromStdString(error));
+    if (m_loopDisks.count(name) != 0)
+        return fail(name + QStringLiteral(" is there already"));
+    std::unique_ptr<LoopBackedDisk> disk(new LoopBackedDisk);
+    if (!disk->build(partitions))
+        return fail(name + QStringLiteral(": ") + disk->error());
+    description.sectors = static_cast<uint64_t>(disk->sizeBytes() / 512);
+    if (!m_testbed->isValid()
+        || m_testbed->addBlockBackedDrive(name.toStdString(), description, disk->backing(), &error) == nullptr)
+        return fail(name + QStringLiteral(": ") + QString::fromStdString(error));
+    m_loopDisks[name] = std::move(disk);
+    m_names << name;
+    return true;
+}
+
+LoopBackedDisk *Machine::loopBackedDisk(const QString &name) const
+{
+    const auto it = m_loopDisks.find(name);
+    return it == m_loopDisks.end() ? nullptr : it->second.get();
+}
+
+QString Machine::mountPartition(const QString &name, int number)
+{
+    LoopBackedDisk *disk = loopBackedDisk(name);
+    if (disk == nullptr) {
+        fail(name + QStringLiteral(" is no loop-backed drive"));
+        return QString();
+    }
+    const QString dir = disk->mount(number);
+    if (dir.isEmpty())
+        fail(disk->error());
+    else if (!writeMountTable())
+        return QString();
+    return dir;
+}
+
+bool Machine::unmountPartition(const QString &name, int number)
+{
+    LoopBackedDisk *disk = loopBackedDisk(name);
+    if (disk == nullptr)
+        return fail(name + QStringLiteral(" is no loop-backed drive"));
+    if (!disk->unmount(number))
+        return fail(disk->error());
+    return writeMountTable();
 }
 
 bool Machine::start(const QProcessEnvironment &extraEnv)

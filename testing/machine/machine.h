@@ -1,5 +1,6 @@
 #pragma once
 
+#include "loop_backed_drive.h"
 #include "servicerig.h"
 #include "sim_testbed.h"
 
@@ -9,7 +10,9 @@
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
+#include <QVector>
 
+#include <map>
 #include <memory>
 
 namespace simdrive {
@@ -46,6 +49,22 @@ public:
     // Makes /dev/<name>1 the root file system that the mount table shows.
     bool setSystemDisk(const QString &name);
 
+    // Adds /dev/<name> whose commands (IDENTIFY, SMART, security, ...) the
+    // drive model of descriptionText answers while its blocks are a real
+    // loop device with these partitions: /dev/<name>1, ... are real block
+    // devices with real file systems (LoopBackedDisk). The drive has the
+    // disk's size, whatever sector count the description gives. Tests that
+    // mount partitions run in a private mount namespace
+    // (private_mount_namespace.h).
+    bool addLoopBackedDrive(const QString &name, const QString &descriptionText,
+                            const QVector<PartitionSpec> &partitions);
+    LoopBackedDisk *loopBackedDisk(const QString &name) const;
+    // Mounts partition `number` (from 1) of a loop-backed drive at a folder of
+    // its own and lists it in the mount table the service reads: the folder,
+    // or empty on failure. Unmounting takes it off the table again.
+    QString mountPartition(const QString &name, int number);
+    bool unmountPartition(const QString &name, int number);
+
     // Starts bus, polkitd and the service in front of the drives; extraEnv
     // goes to the service. useAsSystemBus() then points this process's system
     // bus at it, for the client library (before its first call).
@@ -81,12 +100,17 @@ public:
 
 private:
     bool fail(const QString &message);
+    // $UMOCKDEV_DIR/proc/self/mountinfo: the system disk's root file system
+    // and the mounted partitions of loop-backed drives.
+    bool writeMountTable();
 
     std::unique_ptr<simdrive::SimTestbed> m_testbed;
     ServiceRig m_rig;
     QStringList m_names;
     QString m_eventSocket;
     QString m_error;
+    QString m_systemDisk;
+    std::map<QString, std::unique_ptr<LoopBackedDisk>> m_loopDisks;
 };
 
 // A drive description with the fields every drive needs (a healthy 512 GB

@@ -157,9 +157,26 @@ gboolean answerValue(UMockdevIoctlClient* client, T value)
     return TRUE;
 }
 
-gboolean onIoctl(UMockdevIoctlBase*, UMockdevIoctlClient* client, gpointer slot)
+// Runs the request in the calling process on the device it opened, which
+// is a real block device, and hands its result back.
+gboolean passThrough(UMockdevIoctlBase*, UMockdevIoctlClient* client, gpointer)
 {
-    SimDrive* drive = &static_cast<DriveSlot*>(slot)->drive;
+    int error = 0;
+    GError* gerror = nullptr;
+    const int result = umockdev_ioctl_client_execute(client, &error, &gerror);
+    if (gerror != nullptr) {
+        g_error_free(gerror);
+        umockdev_ioctl_client_complete(client, -1, EIO);
+        return TRUE;
+    }
+    umockdev_ioctl_client_complete(client, result, error);
+    return TRUE;
+}
+
+gboolean onIoctl(UMockdevIoctlBase* handler, UMockdevIoctlClient* client, gpointer slotPointer)
+{
+    DriveSlot* slot = static_cast<DriveSlot*>(slotPointer);
+    SimDrive* drive = &slot->drive;
     switch (umockdev_ioctl_client_get_request(client)) {
     case SG_IO:
         return answerSgIo(drive, client);
@@ -170,7 +187,9 @@ gboolean onIoctl(UMockdevIoctlBase*, UMockdevIoctlClient* client, gpointer slot)
     case BLKSSZGET:
         return answerValue<int>(client, 512);
     default:
-        return FALSE; // falls through to the node file
+        if (slot->passUnknownRequests)
+            return passThrough(handler, client, nullptr);
+        return FALSE; // fails with ENOTTY
     }
 }
 
@@ -187,6 +206,13 @@ DriveSlot::DriveSlot(const std::string& driveName, const DriveDescription& descr
 DriveSlot::~DriveSlot()
 {
     g_object_unref(handler);
+}
+
+UMockdevIoctlBase* newPassThroughHandler()
+{
+    UMockdevIoctlBase* handler = umockdev_ioctl_base_new();
+    g_signal_connect(handler, "handle-ioctl", G_CALLBACK(passThrough), nullptr);
+    return handler;
 }
 
 } // namespace simdrive

@@ -18,6 +18,13 @@ struct DriveSlot {
     std::string name;
     SimDrive drive;
     UMockdevIoctlBase* handler;
+    // Requests the drive model does not answer run on the node's real block
+    // device (set when the node is one) instead of failing with ENOTTY.
+    bool passUnknownRequests = false;
 };
+
+// A handler that runs every request on the node's real block device: for
+// partition nodes of a drive whose blocks are real. Unref it after use.
+UMockdevIoctlBase* newPassThroughHandler();
 
 } // namespace simdrive

@@ -1,6 +1,7 @@
 #include "sim_testbed.h"
 
 #include "ioctl_bridge.h"
+#include "sysfs_records.h"
 
 #include <umockdev.h>
 
@@ -16,14 +17,6 @@ std::string takeError(GError* error)
     if (error != nullptr)
         g_error_free(error);
     return message;
-}
-
-// sda..sdp: the disks that major 8 numbers, minor 16 apart.
-int diskIndex(const std::string& name)
-{
-    if (name.size() != 3 || name.compare(0, 2, "sd") != 0 || name[2] < 'a' || name[2] > 'p')
-        return -1;
-    return name[2] - 'a';
 }
 
 } // namespace
@@ -43,9 +36,13 @@ SimTestbed::~SimTestbed()
 {
     for (auto& entry : drives_)
         umockdev_testbed_detach_ioctl(testbed_, ("/dev/" + entry.first).c_str(), nullptr);
+    for (auto& entry : passThroughNodes_)
+        umockdev_testbed_detach_ioctl(testbed_, ("/dev/" + entry.first).c_str(), nullptr);
     // Destroying the testbed stops umockdev's worker thread before the drives go.
     g_object_unref(testbed_);
     drives_.clear();
+    for (auto& entry : passThroughNodes_)
+        g_object_unref(entry.second);
 }
 
 std::vector<std::string> SimTestbed::serviceEnvironment() const
@@ -97,17 +94,11 @@ SimDrive* SimTestbed::addDrive(const std::string& name, const DriveDescription& 
 // A whole SATA disk under its own AHCI port.
 bool SimTestbed::addSysfsEntry(const std::string& name, unsigned index, uint64_t sectors, std::string* error)
 {
-    const std::string port = std::to_string(index + 1);
-    const std::string host = std::to_string(index);
-    const std::string devnum = "8:" + std::to_string(16 * index);
-    const std::string record = "P: /devices/pci0000:00/0000:00:1f.2/ata" + port + "/host" + host + "/target" + host
-        + ":0:0/" + host + ":0:0:0/block/" + name + "\n"
-        + "N: " + name + "\n"
-        + "E: SUBSYSTEM=block\nE: DEVTYPE=disk\nE: DEVNAME=/dev/" + name + "\n"
-        + "E: MAJOR=8\nE: MINOR=" + std::to_string(16 * index) + "\n"
-        + "A: dev=" + devnum + "\nA: size=" + std::to_string(sectors) + "\n"
-        + "A: ro=0\nA: removable=0\nA: queue/rotational=0\n"
-        + "A: queue/logical_block_size=512\nA: queue/physical_block_size=512\n";
+    return addRecord(diskRecord(name, index, sectors, 8, 16 * index), error);
+}
+
+bool SimTestbed::addRecord(const std::string& record, std::string* error)
+{
     GError* gerror = nullptr;
     if (!umockdev_testbed_add_from_string(testbed_, record.c_str(), &gerror)) {
         *error = takeError(gerror);

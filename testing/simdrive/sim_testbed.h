@@ -7,11 +7,30 @@
 #include <string>
 #include <vector>
 
+#include <sys/types.h>
+
 typedef struct _UMockdevTestbed UMockdevTestbed;
+typedef struct _UMockdevIoctlBase UMockdevIoctlBase;
 
 namespace simdrive {
 
 struct DriveSlot;
+
+// One partition of a drive whose blocks are a real block device.
+struct BlockPartition {
+    dev_t device = 0;   // the real partition device behind /dev/<disk><number>
+    uint64_t start = 0; // first sector on the disk
+    uint64_t sectors = 0;
+};
+
+// Where the blocks of such a drive really are: `disk` is a block device
+// (a loop device) over the file `image`, `partitions` its partitions in
+// order, numbered from 1.
+struct BlockBacking {
+    std::string image;
+    dev_t disk = 0;
+    std::vector<BlockPartition> partitions;
+};
 
 // A umockdev testbed holding simulated drives as /dev/sda, /dev/sdb, ...
 // (block devices with their /sys/block entries, so that lsblk lists them).
@@ -41,6 +60,15 @@ public:
     SimDrive* addDrive(const std::string& name, const DriveDescription& description, std::string* error);
     SimDrive* addDriveFromFile(const std::string& name, const std::string& descriptionPath, std::string* error);
     SimDrive* drive(const std::string& name) const;
+    // Adds /dev/<name> as a node of the real block device backing.disk, and
+    // /dev/<name>1, ... as nodes of its real partitions, each listed in sysfs
+    // with its real device numbers. Reads and writes of the nodes reach the
+    // real devices; SG_IO and the size requests on /dev/<name> are answered
+    // by the drive model, whose media is backing.image, and every other
+    // request runs on the real device. The description's sector count must
+    // be the size of the image.
+    SimDrive* addBlockBackedDrive(const std::string& name, const DriveDescription& description,
+                                  const BlockBacking& backing, std::string* error);
 
     std::string umockdevDir() const { return rootDir_; }
     std::string workDir() const { return workDir_; }
@@ -58,12 +86,19 @@ public:
 
 private:
     bool addSysfsEntry(const std::string& name, unsigned index, uint64_t sectors, std::string* error);
+    bool addRecord(const std::string& record, std::string* error);
     bool attachHandler(DriveSlot* slot, std::string* error);
+    bool addRealPartition(const std::string& diskName, unsigned index, unsigned number, const BlockPartition& partition,
+                          std::string* error);
+    bool useRealNode(const std::string& nodeName, dev_t device, std::string* error);
 
     UMockdevTestbed* testbed_ = nullptr;
     std::string rootDir_;
     std::string workDir_;
     std::map<std::string, std::unique_ptr<DriveSlot>> drives_;
+    // Partition nodes of block-backed drives and the handlers that run
+    // their requests on the real partitions.
+    std::map<std::string, UMockdevIoctlBase*> passThroughNodes_;
 };
 
 } // namespace simdrive

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace simdrive {
+
+// sda..sdp: the disks that major 8 numbers, minor 16 apart; their index
+// 0..15, or -1 for another name.
+int diskIndex(const std::string& name);
+
+// umockdev records of a whole SATA disk under its own AHCI port (port
+// index + 1) and of its partitions, as lsblk reads them from sysfs. The
+// device numbers are those that stat() of the disk's /dev node reports.
+std::string diskSysfsPath(const std::string& name, unsigned index);
+std::string diskRecord(const std::string& name, unsigned index, uint64_t sectors, unsigned devMajor, unsigned devMinor);
+// Partition `number` of disk `diskName`: /dev/<diskName><number>, first
+// sector `start`, `sectors` long.
+std::string partitionRecord(const std::string& diskName, unsigned index, unsigned number, uint64_t start,
+                            uint64_t sectors, unsigned devMajor, unsigned devMinor);
+
+} // namespace simdrive
