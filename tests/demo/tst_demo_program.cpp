@@ -4,7 +4,7 @@
 // /dev/sdc of the SATA2 line that the Health plug-in does not serve). It is
 // driven with xdotool and checked on screenshots, which are kept in
 // "screenshots" beside the test program.
-#include "demo_machine.h"
+#include "machine.h"
 #include "screen_reading.h"
 #include "xsession.h"
 
@@ -78,7 +78,7 @@ private:
     bool programRuns() const { return m_program && m_program->state() == QProcess::Running; }
     QString programLog() const;
 
-    std::unique_ptr<DemoMachine> m_machine;
+    std::unique_ptr<testing::Machine> m_machine;
     XSession m_x;
     std::unique_ptr<QProcess> m_program;
     QTemporaryDir m_dir;
@@ -88,10 +88,10 @@ private:
 
 void TestDemoProgram::initTestCase()
 {
-    m_machine.reset(new DemoMachine);
-    QVERIFY2(m_machine->addDrive(QStringLiteral("sda"), QStringLiteral("system.drive")), qPrintable(m_machine->error()));
-    QVERIFY2(m_machine->addDrive(QStringLiteral("sdb"), QStringLiteral("worn-at-threshold.drive")), qPrintable(m_machine->error()));
-    QVERIFY2(m_machine->addDrive(QStringLiteral("sdc"), QStringLiteral("gen2.drive")), qPrintable(m_machine->error()));
+    m_machine.reset(new testing::Machine);
+    QVERIFY2(m_machine->addDriveFile(QStringLiteral("sda"), QStringLiteral("system.drive")), qPrintable(m_machine->error()));
+    QVERIFY2(m_machine->addDriveFile(QStringLiteral("sdb"), QStringLiteral("worn-at-threshold.drive")), qPrintable(m_machine->error()));
+    QVERIFY2(m_machine->addDriveFile(QStringLiteral("sdc"), QStringLiteral("gen2.drive")), qPrintable(m_machine->error()));
     QVERIFY2(m_machine->setSystemDisk(QStringLiteral("sda")), qPrintable(m_machine->error()));
     QVERIFY2(m_machine->start(), qPrintable(m_machine->error()));
     QString error;

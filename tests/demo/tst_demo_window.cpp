@@ -3,8 +3,8 @@
 // disk, /dev/sdb has worn down to its life threshold, /dev/sdc belongs to the
 // SATA2 line that the Health plug-in does not serve.
 #include "basetitlebar.h"
-#include "demo_machine.h"
 #include "devicemanager.h"
+#include "machine.h"
 #include "mainwindow.h"
 #include "mythread.h"
 #include "plugintesting.h"
@@ -86,20 +86,20 @@ private:
     void click(const QString& disk);
     void toggleOperation();
 
-    std::unique_ptr<DemoMachine> m_machine;
+    std::unique_ptr<testing::Machine> m_machine;
     std::unique_ptr<MainWindow> m_window;
 };
 
 void TestDemoWindow::initTestCase()
 {
-    m_machine.reset(new DemoMachine);
-    QVERIFY2(m_machine->addDrive(QStringLiteral("sda"), QStringLiteral("system.drive")), qPrintable(m_machine->error()));
-    QVERIFY2(m_machine->addDrive(QStringLiteral("sdb"), QStringLiteral("worn-at-threshold.drive")), qPrintable(m_machine->error()));
-    QVERIFY2(m_machine->addDrive(QStringLiteral("sdc"), QStringLiteral("gen2.drive")), qPrintable(m_machine->error()));
+    m_machine.reset(new testing::Machine);
+    QVERIFY2(m_machine->addDriveFile(QStringLiteral("sda"), QStringLiteral("system.drive")), qPrintable(m_machine->error()));
+    QVERIFY2(m_machine->addDriveFile(QStringLiteral("sdb"), QStringLiteral("worn-at-threshold.drive")), qPrintable(m_machine->error()));
+    QVERIFY2(m_machine->addDriveFile(QStringLiteral("sdc"), QStringLiteral("gen2.drive")), qPrintable(m_machine->error()));
     QVERIFY2(m_machine->setSystemDisk(QStringLiteral("sda")), qPrintable(m_machine->error()));
     QVERIFY2(m_machine->start(), qPrintable(m_machine->error()));
     // Before the client library's first call: the window reaches this bus.
-    qputenv("DBUS_SYSTEM_BUS_ADDRESS", m_machine->busAddress().toUtf8());
+    m_machine->useAsSystemBus();
     QVERIFY(QDir::setCurrent(treeBin(QStringLiteral(MORVIK_TREE_DEMO))));
 
     m_window.reset(new MainWindow);
