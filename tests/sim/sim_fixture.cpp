@@ -1,7 +1,7 @@
 #include "sim_fixture.h"
 
+#include "bytes.h"
 #include "drive_description.h"
-#include "text_values.h"
 
 #include <QFile>
 
@@ -24,13 +24,6 @@ const char* const kBaseDrive =
     "fd_page = 46 44 56 4C\n"
     "fd_page_fill = 0xA5\n"
     "max_firmware_size = 262144\n";
-
-std::vector<uint8_t> hexBytes(const std::string& hex)
-{
-    std::vector<uint8_t> bytes;
-    parseHexBytes(hex, &bytes);
-    return bytes;
-}
 
 static bool isDescriptorSense(const std::vector<uint8_t>& s)
 {
@@ -112,7 +105,7 @@ bool DriveFixture::createFrom(const std::string& text)
 SgReply DriveFixture::send(const std::string& cdbHex, SgDirection direction, std::vector<uint8_t>* data,
                            uint32_t timeoutMs)
 {
-    const std::vector<uint8_t> cdb = hexBytes(cdbHex);
+    const std::vector<uint8_t> cdb = testing::hexBytes(QString::fromStdString(cdbHex));
     SgRequest request;
     request.cdb = cdb.data();
     request.cdbLength = cdb.size();

@@ -14,8 +14,6 @@ namespace simtest {
 // image) whose attribute 202 sits just above its threshold.
 extern const char* const kBaseDrive;
 
-std::vector<uint8_t> hexBytes(const std::string& hex);
-
 // Sense key / ASC / ASCQ of fixed (70h/71h) or descriptor (72h/73h) sense data; -1 when absent.
 int senseKey(const std::vector<uint8_t>& sense);
 int senseAsc(const std::vector<uint8_t>& sense);

@@ -1,6 +1,7 @@
 // Failure injection (rejected commands, unreadable sectors, commands that
 // run into their timeout), the sense data errors come back with, and the
 // command log that records what reached the drive.
+#include "bytes.h"
 #include "sim_fixture.h"
 
 #include <QCryptographicHash>
@@ -116,7 +117,7 @@ void SimErrors::badSectors()
     QCOMPARE(int(reply.status), 2);
     QCOMPARE(int(reply.maskedStatus), 1);
     QCOMPARE(reply.resid, int(data.size()));
-    QCOMPARE(reply.sense, hexBytes(sense.toStdString()));
+    QCOMPARE(reply.sense, testing::hexBytes(sense));
 }
 
 void SimErrors::writesToBadSectorsSucceed()
@@ -187,7 +188,7 @@ void SimErrors::commandLog()
     const std::vector<CommandRecord> log = f.drive().commandLog();
     QCOMPARE(log.size(), size_t(3));
     QCOMPARE(log[0].sequence, 1ull);
-    QCOMPARE(log[0].cdb, hexBytes(kIdentify));
+    QCOMPARE(log[0].cdb, testing::hexBytes(QString::fromLatin1(kIdentify)));
     QCOMPARE(log[0].direction, SgDirection::FromDevice);
     QCOMPARE(log[0].length, size_t(512));
     QCOMPARE(log[0].timeoutMs, 10000u);

@@ -1,6 +1,7 @@
 // End to end through umockdev: this process builds a testbed with simulated
 // drives and runs a probe program under libumockdev-preload that opens
 // /dev/sda like the service does and issues SG_IO and block ioctls on it.
+#include "bytes.h"
 #include "sim_fixture.h"
 #include "sim_testbed.h"
 #include "testbed_environment.h"
@@ -36,11 +37,6 @@ QMap<QString, QString> parseProbe(const QByteArray& output)
         }
     }
     return values;
-}
-
-std::vector<uint8_t> bytesOf(const QString& hex)
-{
-    return hexBytes(hex.toStdString());
 }
 
 } // namespace
@@ -124,7 +120,7 @@ void SimSeam::identifyThroughTheSeam()
     QCOMPARE(out.value("status"), QString("0x00"));
     QCOMPARE(out.value("host"), QString("0x00"));
     QCOMPARE(out.value("resid"), QString("0"));
-    const std::vector<uint8_t> data = bytesOf(out.value("data"));
+    const std::vector<uint8_t> data = testing::hexBytes(out.value("data"));
     const Sector expected = sda_->identifyData();
     QCOMPARE(data, std::vector<uint8_t>(expected.begin(), expected.end()));
     QCOMPARE(int(data[55]), int('V')); // "VELTA..." with the first character in the high byte
@@ -132,7 +128,7 @@ void SimSeam::identifyThroughTheSeam()
 
     const std::vector<CommandRecord> log = sda_->commandLog();
     QCOMPARE(log.size(), size_t(1));
-    QCOMPARE(log[0].cdb, hexBytes(kIdentify));
+    QCOMPARE(log[0].cdb, testing::hexBytes(QString::fromLatin1(kIdentify)));
     QCOMPARE(log[0].direction, SgDirection::FromDevice);
     QCOMPARE(log[0].length, size_t(512));
     QCOMPARE(log[0].timeoutMs, 10000u);
@@ -150,7 +146,7 @@ void SimSeam::eachDriveAnswersForItself()
     const QMap<QString, QString> out = probe({"/dev/sdb", cdbArg(kIdentify), "in", "512", "10000"});
     QCOMPARE(out.value("rdev"), QString("8:16"));
     QCOMPARE(out.value("size64"), QString::number(1000215216ull * 512));
-    const std::vector<uint8_t> data = bytesOf(out.value("data"));
+    const std::vector<uint8_t> data = testing::hexBytes(out.value("data"));
     QCOMPARE(data.size(), size_t(512));
     std::string serial;
     for (int i = 20; i < 40; ++i)
@@ -237,7 +233,7 @@ void SimSeam::readFallsThroughToTheImage()
     QCOMPARE(out.value("status"), QString("0x00"));
     out = probe({"/dev/sda", "read:48"});
     QCOMPARE(out.value("read_rc"), QString("512"));
-    QCOMPARE(bytesOf(out.value("data")), sector);
+    QCOMPARE(testing::hexBytes(out.value("data")), sector);
 }
 
 void SimSeam::lsblkListsTheDrives()
