@@ -26,7 +26,7 @@ DiskListWidget::DiskListWidget(QWidget* parent)
     setAttribute(Qt::WA_StyledBackground);
     m_busyRetry.setSingleShot(true);
     m_busyRetry.setInterval(kBusyRetryMs);
-    connect(&m_busyRetry, SIGNAL(timeout()), this, SLOT(slotCurDeviceBusy()));
+    connect(&m_busyRetry, &QTimer::timeout, this, &DiskListWidget::slotCurDeviceBusy);
     initTabStyle();
 }
 
@@ -73,7 +73,7 @@ void DiskListWidget::addNewTabDisk(const QString& name, const QString& info)
         return;
     auto* entry = new DiskTabWidget(this);
     entry->setTabStyle(m_normalColor, m_hoverColor, m_selectedColor);
-    connect(entry, SIGNAL(signalSelected(QString)), this, SLOT(slotDiskSelected(QString)));
+    connect(entry, &DiskTabWidget::signalSelected, this, &DiskListWidget::slotDiskSelected);
     entry->setDiskInfo(m_baseInfo.numberDevice(name));
     entry->setDeviceName(name);
     ui->horizontalLayoutDisk->addWidget(entry);
@@ -139,7 +139,7 @@ void DiskListWidget::outDisk(const QString& name)
         return;
     }
     m_pendingRemovals.removeAll(name);
-    disconnect(entry, SIGNAL(signalSelected(QString)), this, SLOT(slotDiskSelected(QString)));
+    disconnect(entry, &DiskTabWidget::signalSelected, this, &DiskListWidget::slotDiskSelected);
     m_entries.removeOne(entry);
     delete entry;
     if (wasSelected && !m_entries.isEmpty())

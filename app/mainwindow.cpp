@@ -54,7 +54,7 @@ MainWindow::MainWindow(QWidget* parent)
     m_pArrivals = new ArrivalQueue(this);
     m_pDepartedTimer = new QTimer(this);
     m_pDepartedTimer->setInterval(kDepartedCheckMs);
-    connect(m_pDepartedTimer, SIGNAL(timeout()), this, SLOT(slotForgetDeparted()));
+    connect(m_pDepartedTimer, &QTimer::timeout, this, &MainWindow::slotForgetDeparted);
     loadLogo();
     bindSignalsSlots();
     PluginManager::Instance()->loadAllPlugins();
@@ -62,7 +62,7 @@ MainWindow::MainWindow(QWidget* parent)
     initControls();
     loadTabList();
 
-    connect(this, SIGNAL(scanFinsh()), this, SLOT(onScanFinsh()));
+    connect(this, &MainWindow::scanFinsh, this, &MainWindow::onScanFinsh);
     m_pScanThread = new Thread(scanDevice, this);
     m_pScanThread->start();
 }
@@ -112,19 +112,19 @@ void MainWindow::emitScanFinsh()
 
 void MainWindow::bindSignalsSlots()
 {
-    connect(this, SIGNAL(signalDiskIn(const QString&)), this, SLOT(slotDiskIn(const QString&)));
-    connect(this, SIGNAL(signalDiskOut(const QString&)), this, SLOT(slotDiskOut(const QString&)));
-    connect(this, SIGNAL(signalVolumeChanged()), this, SLOT(slotVolumeChanged()));
-    connect(ui->tabMainWidget, SIGNAL(tabBarClicked(int)), this, SLOT(slotCurrentPluginChanged(int)));
-    connect(m_pTitleBar, SIGNAL(signalButtonMinClicked()), this, SLOT(onButtonMinClicked()));
-    connect(m_pTitleBar, SIGNAL(signalButtonCloseClicked()), this, SLOT(onButtonCloseClicked()));
-    connect(m_pTitleBar, SIGNAL(signalAboutClicked()), this, SLOT(onAboutClicked()));
-    connect(m_pTitleBar, SIGNAL(signalHelpClicked()), this, SLOT(onHelpClicked()));
-    connect(m_pTitleBar, SIGNAL(signalEnglishClicked()), this, SLOT(onEnglishClicked()));
-    connect(m_pTitleBar, SIGNAL(signalChineseClicked()), this, SLOT(onChineseClicked()));
-    connect(ui->diskWidget, SIGNAL(updatePluginState(const QString&)), this, SLOT(slotUpdatePluginSate(const QString&)));
-    connect(m_pLifeThread, SIGNAL(signaldealMsg()), this, SLOT(LifeWarning()));
-    connect(m_pBlinkTimer, SIGNAL(timeout()), this, SLOT(updateIcon()));
+    connect(this, &MainWindow::signalDiskIn, this, &MainWindow::slotDiskIn);
+    connect(this, &MainWindow::signalDiskOut, this, &MainWindow::slotDiskOut);
+    connect(this, &MainWindow::signalVolumeChanged, this, &MainWindow::slotVolumeChanged);
+    connect(ui->tabMainWidget, &QTabWidget::tabBarClicked, this, &MainWindow::slotCurrentPluginChanged);
+    connect(m_pTitleBar, &BaseTitleBar::signalButtonMinClicked, this, &MainWindow::onButtonMinClicked);
+    connect(m_pTitleBar, &BaseTitleBar::signalButtonCloseClicked, this, &MainWindow::onButtonCloseClicked);
+    connect(m_pTitleBar, &BaseTitleBar::signalAboutClicked, this, &MainWindow::onAboutClicked);
+    connect(m_pTitleBar, &BaseTitleBar::signalHelpClicked, this, &MainWindow::onHelpClicked);
+    connect(m_pTitleBar, &BaseTitleBar::signalEnglishClicked, this, &MainWindow::onEnglishClicked);
+    connect(m_pTitleBar, &BaseTitleBar::signalChineseClicked, this, &MainWindow::onChineseClicked);
+    connect(ui->diskWidget, &DiskListWidget::updatePluginState, this, &MainWindow::slotUpdatePluginSate);
+    connect(m_pLifeThread, &Mythread::signaldealMsg, this, &MainWindow::LifeWarning);
+    connect(m_pBlinkTimer, &QTimer::timeout, this, &MainWindow::updateIcon);
 }
 
 void MainWindow::initControls()
@@ -247,7 +247,7 @@ void MainWindow::onHelpClicked()
 {
     m_pHelpThread = new Thread(OpenHelpDoc, this);
     m_pHelpThread->setParent(this);
-    connect(m_pHelpThread, SIGNAL(finished()), m_pHelpThread, SLOT(deleteLater()));
+    connect(m_pHelpThread, &QThread::finished, m_pHelpThread, &QObject::deleteLater);
     m_helpThreads.append(m_pHelpThread);
     m_pHelpThread->start();
 }

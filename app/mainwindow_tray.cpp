@@ -20,9 +20,9 @@ void MainWindow::init()
 {
     m_pTrayIcon = new QSystemTrayIcon(QIcon(gAppIcon), this);
     m_pOpenAction = new QAction(tr("Open main screen"), this);
-    connect(m_pOpenAction, SIGNAL(triggered()), this, SLOT(showNormal()));
+    connect(m_pOpenAction, &QAction::triggered, this, &MainWindow::showNormal);
     m_pExitAction = new QAction(tr("Exit"), this);
-    connect(m_pExitAction, SIGNAL(triggered()), this, SLOT(close()));
+    connect(m_pExitAction, &QAction::triggered, this, &MainWindow::close);
     m_pTrayMenu = new QMenu(this);
     m_pTrayMenu->setObjectName(QStringLiteral("trayMenu"));
     m_pTrayMenu->addAction(m_pOpenAction);
@@ -30,8 +30,7 @@ void MainWindow::init()
     m_pTrayMenu->addAction(m_pExitAction);
     m_pTrayMenu->setStyleSheet(QString::fromLatin1(kTrayMenuStyle));
     m_pTrayIcon->setContextMenu(m_pTrayMenu);
-    connect(m_pTrayIcon, SIGNAL(activated(QSystemTrayIcon::ActivationReason)), this,
-            SLOT(iconActivated(QSystemTrayIcon::ActivationReason)));
+    connect(m_pTrayIcon, &QSystemTrayIcon::activated, this, &MainWindow::iconActivated);
     m_pTrayIcon->show();
 }
 

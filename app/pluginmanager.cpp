@@ -137,6 +137,7 @@ void PluginManager::initSignalAndSlot()
         QObject* instance = loader->instance();
         if (instance == nullptr)
             continue;
+        // String-based: the plug-in's class is only known at run time, the host sees a QObject.
         connect(instance, SIGNAL(sendMsg(PluginMetaData)), this, SLOT(recMsg(PluginMetaData)),
                 Qt::ConnectionType(Qt::DirectConnection | Qt::UniqueConnection));
     }

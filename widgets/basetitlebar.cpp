@@ -109,9 +109,9 @@ void BaseTitleBar::initControl()
 
 void BaseTitleBar::initConnections()
 {
-    connect(m_pButtonMin, SIGNAL(clicked()), this, SLOT(onButtonMinClicked()));
-    connect(m_pButtonClose, SIGNAL(clicked()), this, SLOT(onButtonCloseClicked()));
-    connect(m_pButtonHelp, SIGNAL(clicked()), this, SLOT(onButtonHelpClicked()));
+    connect(m_pButtonMin, &QPushButton::clicked, this, &BaseTitleBar::onButtonMinClicked);
+    connect(m_pButtonClose, &QPushButton::clicked, this, &BaseTitleBar::onButtonCloseClicked);
+    connect(m_pButtonHelp, &QPushButton::clicked, this, &BaseTitleBar::onButtonHelpClicked);
 }
 
 void BaseTitleBar::initMenus()
@@ -121,8 +121,8 @@ void BaseTitleBar::initMenus()
     m_pInputLangModeMenu->setStyleSheet(kMenuStyleSheet);
     m_pEnglishAction = m_pInputLangModeMenu->addAction(tr("English mode"));
     m_pChineseAction = m_pInputLangModeMenu->addAction(tr("Chinese mode"));
-    connect(m_pEnglishAction, SIGNAL(triggered()), this, SLOT(onMenuEnglishClick()));
-    connect(m_pChineseAction, SIGNAL(triggered()), this, SLOT(onMenuChineseClick()));
+    connect(m_pEnglishAction, &QAction::triggered, this, &BaseTitleBar::onMenuEnglishClick);
+    connect(m_pChineseAction, &QAction::triggered, this, &BaseTitleBar::onMenuChineseClick);
     m_pButtonInputMode->setStyleSheet(kNoMenuIndicator);
     m_pButtonInputMode->setMenu(m_pInputLangModeMenu);
 
@@ -133,8 +133,8 @@ void BaseTitleBar::initMenus()
     m_pAboutAction = m_pHelpMenu->addAction(tr("about"));
     m_pHelpAction = m_pHelpMenu->addAction(tr("help"));
     m_pHelpAction->setShortcut(QKeySequence::Open);
-    connect(m_pAboutAction, SIGNAL(triggered()), this, SLOT(onMenuAboutClick()));
-    connect(m_pHelpAction, SIGNAL(triggered()), this, SLOT(onMenuHelpClick()));
+    connect(m_pAboutAction, &QAction::triggered, this, &BaseTitleBar::onMenuAboutClick);
+    connect(m_pHelpAction, &QAction::triggered, this, &BaseTitleBar::onMenuHelpClick);
     m_pButtonHelp->setMenu(m_pHelpMenu);
 }
 
@@ -183,7 +183,7 @@ void BaseTitleBar::setTitleWidth(int width)
 
 void BaseTitleBar::setTitleRoll()
 {
-    connect(&m_titleRollTimer, SIGNAL(timeout()), this, SLOT(onRollTitle()));
+    connect(&m_titleRollTimer, &QTimer::timeout, this, &BaseTitleBar::onRollTitle);
     m_titleRollTimer.start(200);
 }
 

@@ -90,9 +90,9 @@ MyStyleMessageBox::MyStyleMessageBox(QWidget* /*parent*/, const QString& title, 
 
     translateUI();
 
-    connect(m_pButtonBox, SIGNAL(clicked(QAbstractButton*)), this, SLOT(onButtonClicked(QAbstractButton*)));
-    connect(m_pTitleBar, SIGNAL(signalButtonMinClicked()), this, SLOT(onButtonMinClicked()));
-    connect(m_pTitleBar, SIGNAL(signalButtonCloseClicked()), this, SLOT(onButtonCloseClicked()));
+    connect(m_pButtonBox, &QDialogButtonBox::clicked, this, &MyStyleMessageBox::onButtonClicked);
+    connect(m_pTitleBar, &BaseTitleBar::signalButtonMinClicked, this, &MyStyleMessageBox::onButtonMinClicked);
+    connect(m_pTitleBar, &BaseTitleBar::signalButtonCloseClicked, this, &MyStyleMessageBox::onButtonCloseClicked);
 }
 
 void MyStyleMessageBox::setTitle(const QString& title)

@@ -42,7 +42,7 @@ UpgradeProductFw::~UpgradeProductFw()
 {
     m_inquiryThread->disconnect(this);
     m_upgradeThread->disconnect(this);
-    disconnect(this, SIGNAL(singalinquery(int, QString)), this, SLOT(soltinquery(int, QString)));
+    disconnect(this, &UpgradeProductFw::singalinquery, this, &UpgradeProductFw::soltinquery);
     // Network waits end soon; a firmware already handed to the service is
     // written to the end.
     m_inquiryThread->requestInterruption();
@@ -60,11 +60,12 @@ void UpgradeProductFw::init()
     m_upgradeThread = new UpgradeThread;
     m_upgradeThread->setDevName(m_deviceName);
     resetProgress();
-    connect(m_upgradeThread, SIGNAL(signalIsDone(int)), this, SLOT(dealDone(int)));
-    connect(m_upgradeThread, SIGNAL(signalProgress(double)), this, SLOT(slot_Progress(double)));
-    connect(this, SIGNAL(singalinquery(int, QString)), this, SLOT(soltinquery(int, QString)));
+    connect(m_upgradeThread, &UpgradeThread::signalIsDone, this, &UpgradeProductFw::dealDone);
+    connect(m_upgradeThread, &UpgradeThread::signalProgress, this, &UpgradeProductFw::slot_Progress);
+    connect(this, &UpgradeProductFw::singalinquery, this, &UpgradeProductFw::soltinquery);
     m_inquiryThread = new Thread(Inquery, this);
-    connect(m_inquiryThread, SIGNAL(finished()), this, SLOT(slotInquiryFinished()));
+    connect(m_inquiryThread, &QThread::finished, this, &UpgradeProductFw::slotInquiryFinished);
+    connect(ui->m_UpgradeBtn, &QPushButton::clicked, this, &UpgradeProductFw::onUpgradeClicked);
     ui->m_UpgradeBtn->setEnabled(false);
 }
 
@@ -205,7 +206,7 @@ void UpgradeProductFw::soltinquery(int errcode, QString version)
     ui->m_UpdateVersionNumLabel->setText(m_updateVersion);
 }
 
-void UpgradeProductFw::on_m_UpgradeBtn_clicked()
+void UpgradeProductFw::onUpgradeClicked()
 {
     ui->m_UpgradeProgress->setStyleSheet(kProgressStyle);
     if (deviceName().empty()) {

@@ -50,7 +50,7 @@ signals:
     void singalinquery(int errcode, QString version);
 
 public slots:
-    void on_m_UpgradeBtn_clicked();
+    void onUpgradeClicked();
     void dealDone(int bSuc);
     void slot_Progress(double nProgress);
     void soltinquery(int errcode, QString version);

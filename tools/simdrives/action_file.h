@@ -1,5 +1,4 @@
-#ifndef MORVIK_SIMDRIVES_ACTION_FILE_H
-#define MORVIK_SIMDRIVES_ACTION_FILE_H
+#pragma once
 
 #include <QString>
 
@@ -20,5 +19,3 @@ private:
     QString m_target;
     bool m_installed = false;
 };
-
-#endif

@@ -1,5 +1,4 @@
-#ifndef MORVIK_SIMDRIVES_DRIVE_LIST_H
-#define MORVIK_SIMDRIVES_DRIVE_LIST_H
+#pragma once
 
 #include <QList>
 #include <QString>
@@ -14,5 +13,3 @@ struct DriveEntry {
 // skipped, relative paths are taken from the list file's folder. On failure
 // *error names the line and the fault, and *out is left alone.
 bool readDriveList(const QString &path, QList<DriveEntry> *out, QString *error);
-
-#endif

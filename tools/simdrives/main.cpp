@@ -80,7 +80,8 @@ std::unique_ptr<QProcess> startClient(const QStringList &command, const ServiceR
     client->setProcessEnvironment(rig.clientEnvironment());
     client->setProcessChannelMode(QProcess::ForwardedChannels);
     client->setInputChannelMode(QProcess::ForwardedInputChannel);
-    QObject::connect(client.get(), SIGNAL(finished(int, QProcess::ExitStatus)), app, SLOT(quit()));
+    QObject::connect(client.get(), qOverload<int, QProcess::ExitStatus>(&QProcess::finished), app,
+                     &QCoreApplication::quit);
     client->start(command.first(), command.mid(1));
     if (!client->waitForStarted(10000)) {
         say(QStringLiteral("morvik-simdrives: cannot start %1").arg(command.first()));
@@ -163,6 +164,6 @@ int main(int argc, char **argv)
         say(QStringLiteral("morvik-simdrives: cannot catch SIGINT and SIGTERM"));
         return 1;
     }
-    QObject::connect(&stop, SIGNAL(stopRequested()), &app, SLOT(quit()));
+    QObject::connect(&stop, &StopSignals::stopRequested, &app, &QCoreApplication::quit);
     return run(&app, options, drives);
 }

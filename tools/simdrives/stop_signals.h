@@ -1,5 +1,4 @@
-#ifndef MORVIK_SIMDRIVES_STOP_SIGNALS_H
-#define MORVIK_SIMDRIVES_STOP_SIGNALS_H
+#pragma once
 
 #include <QObject>
 
@@ -25,5 +24,3 @@ private slots:
 private:
     QSocketNotifier *m_notifier = nullptr;
 };
-
-#endif

@@ -126,6 +126,6 @@ int main(int argc, char** argv)
             .arg(server.address().toString()).arg(server.port()).arg(catalogue.entries().size())
             .arg(faultName(options.fault.kind)));
     if (options.exitAfterSeconds > 0)
-        QTimer::singleShot(options.exitAfterSeconds * 1000, &app, SLOT(quit()));
+        QTimer::singleShot(options.exitAfterSeconds * 1000, &app, &QCoreApplication::quit);
     return app.exec();
 }

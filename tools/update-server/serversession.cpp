@@ -44,11 +44,11 @@ ServerSession::ServerSession(QTcpSocket* socket, const Catalogue& catalogue, Fau
 {
     m_peer = QStringLiteral("%1:%2").arg(socket->peerAddress().toString()).arg(socket->peerPort());
     socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-    connect(socket, SIGNAL(readyRead()), this, SLOT(onReadyRead()));
-    connect(socket, SIGNAL(disconnected()), socket, SLOT(deleteLater()));
+    connect(socket, &QTcpSocket::readyRead, this, &ServerSession::onReadyRead);
+    connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
     m_idle.setSingleShot(true);
     m_idle.setInterval(kIdleMs);
-    connect(&m_idle, SIGNAL(timeout()), this, SLOT(onIdle()));
+    connect(&m_idle, &QTimer::timeout, this, &ServerSession::onIdle);
     m_idle.start();
 }
 

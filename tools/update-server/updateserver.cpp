@@ -9,7 +9,7 @@ UpdateServer::UpdateServer(const Catalogue& catalogue, const FaultPlan& faults, 
     , m_faults(faults)
     , m_log(log)
 {
-    connect(&m_server, SIGNAL(newConnection()), this, SLOT(onNewConnection()));
+    connect(&m_server, &QTcpServer::newConnection, this, &UpdateServer::onNewConnection);
 }
 
 bool UpdateServer::listen(const QHostAddress& address, quint16 port, QString* error)
