@@ -1,6 +1,8 @@
 // Who may call what: polkit judges the calling process, refusals answer the
 // method's refusal value and log its AUTHOR_FAILED line.
+#include "bus_reply.h"
 #include "servicerig.h"
+#include "service_log.h"
 
 #include <QFile>
 #include <QProcess>
@@ -12,21 +14,6 @@ namespace {
 const int kNobody = 65534;
 const int kDaemonUid = 1; // the system user "daemon", granted reads by a test rule
 const char kGrantRule[] = "/etc/polkit-1/rules.d/10-morvik-test-daemon.rules";
-
-int countExact(const QStringList &messages, const QString &line)
-{
-    return static_cast<int>(std::count(messages.begin(), messages.end(), line));
-}
-
-// Bytes of a gdbus "ay" answer such as "([byte 0x64, 0x00],)".
-QByteArray gdbusBytes(const QString &answer)
-{
-    QByteArray bytes;
-    const QRegularExpression hex(QStringLiteral("0x([0-9a-fA-F]{2})"));
-    for (auto it = hex.globalMatch(answer); it.hasNext();)
-        bytes.append(static_cast<char>(it.next().captured(1).toInt(nullptr, 16)));
-    return bytes;
-}
 
 } // namespace
 
@@ -80,13 +67,14 @@ private slots:
         QFETCH(QString, answer);
         QFETCH(QString, logLine);
 
-        const int before = countExact(m_rig.serviceLog(), logLine);
+        const QStringList before = m_rig.serviceLog();
         int exitCode = -1;
         QCOMPARE(m_rig.gdbusCallAs(kNobody, method, args, &exitCode), answer);
         QCOMPARE(exitCode, 0);
         if (!ServiceRig::logCaptured())
             QSKIP("another system logger owns /dev/log; log lines are not captured here");
-        QTRY_COMPARE_WITH_TIMEOUT(countExact(m_rig.serviceLog(), logLine), before + 1, 5000);
+        QString missing;
+        QVERIFY2(testing::logGained(m_rig, before, {logLine}, &missing), qPrintable(missing));
     }
 
     void openMethodsAnswerEveryone()
@@ -95,7 +83,7 @@ private slots:
         QByteArray expected(68, '\0');
         expected[0] = 100;
         memcpy(expected.data() + 4, "/dev/sdc", 8);
-        QCOMPARE(gdbusBytes(record), expected);
+        QCOMPARE(testing::gdbusBytes(record), expected);
 
         QCOMPARE(m_rig.gdbusCallAs(kNobody, QStringLiteral("setHotplug"), {QStringLiteral("1")}), QStringLiteral("(0,)"));
         QCOMPARE(m_rig.gdbusCallAs(kNobody, QStringLiteral("getSysdiskname"), QStringList()).left(1), QStringLiteral("("));
@@ -178,13 +166,13 @@ private slots:
                                        QStringLiteral("getDiskinfo AUTHOR_FAILED"), QStringLiteral("getSysteminfo AUTHOR_FAILED")};
         for (const QString &line : readRefusals)
             QVERIFY2(!log.contains(line), qPrintable(line));
-        QCOMPARE(countExact(log, QStringLiteral("getFD AUTHOR_FAILED '0'")), 1);
-        QCOMPARE(countExact(log, QStringLiteral("getFd info open disk handle failed")), 1);
+        QCOMPARE(log.count(QStringLiteral("getFD AUTHOR_FAILED '0'")), 1);
+        QCOMPARE(log.count(QStringLiteral("getFd info open disk handle failed")), 1);
         const QStringList modifyRefusals{QStringLiteral("fsTrim AUTHOR_FAILED '0'"), QStringLiteral("setPassword AUTHOR_FAILED '0'"),
                                          QStringLiteral("securityErase AUTHOR_FAILED '0'"), QStringLiteral("updateFW AUTHOR_FAILED")};
         for (const QString &line : modifyRefusals)
-            QCOMPARE(countExact(log, line), 1);
-        QCOMPARE(countExact(log, QStringLiteral("diskScan AUTHOR_FAILED")), 2);
+            QCOMPARE(log.count(line), 1);
+        QCOMPARE(log.count(QStringLiteral("diskScan AUTHOR_FAILED")), 2);
     }
 };
 

@@ -1,54 +1,28 @@
 // The service's entry and its small methods, called as root over a private bus.
+#include "bus_reply.h"
+#include "loop_device.h"
 #include "servicerig.h"
+#include "service_log.h"
 
-#include <QProcess>
+#include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <QtTest>
-
-namespace {
-
-// A loop device over a small file: a real block device that is no SG device.
-class LoopDevice
-{
-public:
-    LoopDevice()
-    {
-        if (!m_backing.open())
-            return;
-        m_backing.resize(1 << 20);
-        m_backing.flush();
-        QProcess losetup;
-        losetup.start(QStringLiteral("losetup"), {QStringLiteral("--find"), QStringLiteral("--show"), m_backing.fileName()});
-        if (losetup.waitForFinished(10000) && losetup.exitCode() == 0)
-            m_path = QString::fromUtf8(losetup.readAllStandardOutput()).trimmed();
-    }
-    ~LoopDevice()
-    {
-        if (!m_path.isEmpty())
-            QProcess::execute(QStringLiteral("losetup"), {QStringLiteral("-d"), m_path});
-    }
-    QString path() const { return m_path; }
-
-private:
-    QTemporaryFile m_backing;
-    QString m_path;
-};
-
-} // namespace
 
 class ServiceTest : public QObject
 {
     Q_OBJECT
 
     ServiceRig m_rig;
-    LoopDevice m_loop;
+    QTemporaryDir m_loopDir;
+    // A real block device that is no SG device.
+    testing::LoopDevice m_loop;
     QTemporaryFile m_regularFile;
 
 private slots:
     void initTestCase()
     {
         QVERIFY(m_rig.start());
-        QVERIFY2(!m_loop.path().isEmpty(), "losetup could not attach a loop device");
+        QVERIFY2(m_loop.attachSparseFile(m_loopDir.path(), 1 << 20), qPrintable(m_loop.error()));
         QVERIFY(m_regularFile.open());
         m_regularFile.write(QByteArray(4096, 'x'));
         m_regularFile.flush();
@@ -69,15 +43,13 @@ private slots:
     {
         QCOMPARE(m_rig.runSecondService(), 1);
         // The first one still serves.
-        QCOMPARE(m_rig.call(QStringLiteral("setHotplug"), {0}).arguments().value(0).toInt(), 0);
+        QCOMPARE(testing::intOf(m_rig.call(QStringLiteral("setHotplug"), {0})), 0);
     }
 
     void hotplugSwitchAlwaysAnswersZero()
     {
         for (int active : {0, 1, 5}) {
-            const QDBusMessage reply = m_rig.call(QStringLiteral("setHotplug"), {active});
-            QCOMPARE(reply.type(), QDBusMessage::ReplyMessage);
-            QCOMPARE(reply.arguments().value(0).toInt(), 0);
+            QCOMPARE(testing::intOf(m_rig.call(QStringLiteral("setHotplug"), {active})), 0);
         }
     }
 
@@ -86,8 +58,7 @@ private slots:
         QByteArray expected(68, '\0');
         expected[0] = 100;
         memcpy(expected.data() + 4, "/dev/sdc", 8);
-        const QDBusMessage reply = m_rig.call(QStringLiteral("getDiskinout"));
-        QCOMPARE(reply.arguments().value(0).toByteArray(), expected);
+        QCOMPARE(testing::bytesOf(m_rig.call(QStringLiteral("getDiskinout"))), expected);
 
         int exitCode = -1;
         const QString text = m_rig.gdbusCallAs(0, QStringLiteral("getDiskinout"), QStringList(), &exitCode);
@@ -99,7 +70,7 @@ private slots:
 
     void fsTrimAnswersZeroForRoot()
     {
-        QCOMPARE(m_rig.call(QStringLiteral("fsTrim")).arguments().value(0).toInt(), 0);
+        QCOMPARE(testing::intOf(m_rig.call(QStringLiteral("fsTrim"))), 0);
     }
 
     void vendorPageFailures_data()
@@ -113,14 +84,14 @@ private slots:
         QTest::newRow("regular file") << m_regularFile.fileName() << 0 << openFailed;
         QTest::newRow("character device") << QStringLiteral("/dev/null") << 0 << openFailed;
         QTest::newRow("directory") << QStringLiteral("/dev") << 0 << openFailed;
-        QTest::newRow("native ATA type") << m_loop.path() << 2 << noProtocol;
-        QTest::newRow("NVMe type") << m_loop.path() << 3 << noProtocol;
-        QTest::newRow("unknown type") << m_loop.path() << 7 << noProtocol;
-        QTest::newRow("negative type") << m_loop.path() << -1 << noProtocol;
+        QTest::newRow("native ATA type") << m_loop.device() << 2 << noProtocol;
+        QTest::newRow("NVMe type") << m_loop.device() << 3 << noProtocol;
+        QTest::newRow("unknown type") << m_loop.device() << 7 << noProtocol;
+        QTest::newRow("negative type") << m_loop.device() << -1 << noProtocol;
         // A loop device refuses SG_IO with EINVAL: (22 << 8) | 11.
-        QTest::newRow("no SG device") << m_loop.path() << 0 << QStringLiteral("getFd info return '5643'");
+        QTest::newRow("no SG device") << m_loop.device() << 0 << QStringLiteral("getFd info return '5643'");
         // The SCSI protocol cannot send an ATA protocol-form command.
-        QTest::newRow("SCSI protocol") << m_loop.path() << 1 << QStringLiteral("getFd info return '25'");
+        QTest::newRow("SCSI protocol") << m_loop.device() << 1 << QStringLiteral("getFd info return '25'");
     }
 
     void vendorPageFailures()
@@ -128,13 +99,14 @@ private slots:
         QFETCH(QString, device);
         QFETCH(int, protocol);
         QFETCH(QString, logLine);
-        const int before = m_rig.serviceLog().count(logLine);
+        const QStringList before = m_rig.serviceLog();
         const QDBusMessage reply = m_rig.call(QStringLiteral("getFd"), {device, protocol});
-        QCOMPARE(reply.type(), QDBusMessage::ReplyMessage);
-        QVERIFY(reply.arguments().value(0).toByteArray().isEmpty());
+        QVERIFY(testing::isAnswer(reply));
+        QVERIFY(testing::bytesOf(reply).isEmpty());
         if (!ServiceRig::logCaptured())
             QSKIP("another system logger owns /dev/log; log lines are not captured here");
-        QTRY_COMPARE_WITH_TIMEOUT(m_rig.serviceLog().count(logLine), before + 1, 5000);
+        QString missing;
+        QVERIFY2(testing::logGained(m_rig, before, {logLine}, &missing), qPrintable(missing));
         QVERIFY(m_rig.serviceLog().contains(
             QStringLiteral("getFd info devname '%1', ptltype '%2'").arg(device).arg(protocol)));
     }
@@ -161,12 +133,12 @@ private slots:
         QFETCH(int, protocol);
         QFETCH(int, answer);
         QFETCH(QString, logLine);
-        const int before = m_rig.serviceLog().count(logLine);
-        const QDBusMessage reply = m_rig.call(method, {m_loop.path(), QStringLiteral("pw"), protocol});
-        QCOMPARE(reply.arguments().value(0).toInt(), answer);
+        const QStringList before = m_rig.serviceLog();
+        QCOMPARE(testing::intOf(m_rig.call(method, {m_loop.device(), QStringLiteral("pw"), protocol})), answer);
         if (!ServiceRig::logCaptured())
             QSKIP("another system logger owns /dev/log; log lines are not captured here");
-        QTRY_COMPARE_WITH_TIMEOUT(m_rig.serviceLog().count(logLine), before + 1, 5000);
+        QString missing;
+        QVERIFY2(testing::logGained(m_rig, before, {logLine}, &missing), qPrintable(missing));
     }
 };
 
