@@ -5,6 +5,7 @@
 // and OpenSSL's command line as an independent AES implementation.
 
 #include "FwImageBuilder.h"
+#include "bytes.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -64,14 +65,11 @@ inline quint32 wordSum(const QByteArray& image, int start)
     return sum;
 }
 
+// The path of the new file, or empty when it could not be written whole.
 inline QString writeFile(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes)
 {
     const QString path = dir.filePath(name);
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return QString();
-    file.write(bytes);
-    return path;
+    return testing::writeFile(path, bytes) ? path : QString();
 }
 
 inline QByteArray readFile(const QString& path)
