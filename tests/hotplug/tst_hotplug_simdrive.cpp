@@ -3,45 +3,40 @@
 // testbed's event socket, and the messages written there must reach a bus
 // client as hotplus_signal just as the real channel's do.
 #include "hotplug_events.h"
-#include "servicerig.h"
+#include "machine.h"
 #include "sim_testbed.h"
-#include "testbed_environment.h"
 
 #include <QtTest>
+
+#include <memory>
 
 class HotplugSimdriveTest : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<simdrive::SimTestbed> m_testbed;
-    std::unique_ptr<ServiceRig> m_rig;
+    std::unique_ptr<testing::Machine> m_machine;
     testing::HotplugRecorder m_recorder;
-    std::string m_eventSocket;
 
     QByteArray event(const char *action, const char *devname, const char *devtype)
     {
-        return testing::uevent_message({QByteArray("ACTION=") + action, "SUBSYSTEM=block", QByteArray("DEVNAME=") + devname,
-                               QByteArray("DEVTYPE=") + devtype});
+        return testing::uevent_message({QByteArray("ACTION=") + action, "SUBSYSTEM=block",
+                                        QByteArray("DEVNAME=") + devname, QByteArray("DEVTYPE=") + devtype});
     }
 
     bool sendEvent(const QByteArray &message)
     {
-        return simdrive::SimTestbed::sendToEventSocket(m_eventSocket, message.constData(), size_t(message.size()));
+        return simdrive::SimTestbed::sendToEventSocket(m_machine->eventSocket().toStdString(), message.constData(),
+                                                       size_t(message.size()));
     }
 
 private slots:
     void initTestCase()
     {
-        m_testbed.reset(new simdrive::SimTestbed);
-        QVERIFY(m_testbed->isValid());
-        std::string error;
-        QVERIFY2(m_testbed->addDriveFromFile("sda", SIMDRIVE_DRIVES_DIR "/healthy.drive", &error), error.c_str());
-        const QProcessEnvironment env = simdrive::testbedEnvironment(*m_testbed);
-        m_rig.reset(new ServiceRig);
-        QVERIFY(m_rig->start(env));
-        m_eventSocket = m_testbed->eventSocket();
-        QVERIFY2(!m_eventSocket.empty(), "the service's uevent socket did not appear in the testbed");
-        QVERIFY(m_recorder.listen(*m_rig));
+        m_machine.reset(new testing::Machine);
+        QVERIFY2(m_machine->addDriveFile(QStringLiteral("sda"), QStringLiteral("healthy.drive")),
+                 qPrintable(m_machine->error()));
+        QVERIFY2(m_machine->start(), qPrintable(m_machine->error()));
+        QVERIFY(m_recorder.listen(m_machine->rig()));
     }
 
     void simulatedDriveComesAndGoes()
@@ -58,14 +53,13 @@ private slots:
         QCOMPARE(m_recorder.statusesFor(QStringLiteral("/dev/sda")), QList<int>({1, 0}));
         QVERIFY(m_recorder.statusesFor(QStringLiteral("/dev/sda1")).isEmpty());
         // The service still answers: the redirected socket did not take it down.
-        QCOMPARE(m_rig->call(QStringLiteral("setHotplug"), {0}).arguments().value(0).toInt(), 0);
+        QCOMPARE(m_machine->callInt(QStringLiteral("setHotplug"), {0}), 0);
     }
 
     void cleanupTestCase()
     {
-        // The service goes before the testbed it runs in.
-        m_rig.reset();
-        m_testbed.reset();
+        // The machine stops the service before the testbed it runs in goes.
+        m_machine.reset();
     }
 };
 
