@@ -3,6 +3,7 @@
 #include "dbus.h"
 
 #include "authorization.h"
+#include "disk_handle.h"
 #include "identify.h"
 #include "protocol_lookup.h"
 #include "result_codes.h"
@@ -59,26 +60,25 @@ QByteArray smartSector(const char *method, unsigned feature, const QByteArray &n
         service_log(LOG_WARNING, "%s get protocool func failed", method);
         return QByteArray();
     }
-    const int handle = open_disk_handle(name.constData(), 1);
-    if (handle < 0) {
+    const DiskHandle disk(name.constData());
+    if (!disk.isOpen()) {
         service_log(LOG_WARNING, "%s open disk handle failed", method);
         return QByteArray();
     }
     QByteArray sector;
-    int status = smart_enable_operations(protocol, handle);
+    int status = smart_enable_operations(protocol, disk.fd());
     service_log(LOG_WARNING, "%s feature 0XD8 return '%d'", method, status);
     if (status != PROTOCOL_OK) {
         service_log(LOG_WARNING, "%s feature 0XD8 failed", method);
     } else {
         sector.fill('\0', SMART_SECTOR_SIZE);
-        status = smart_read_sector(protocol, handle, static_cast<uint16_t>(feature), sector.data());
+        status = smart_read_sector(protocol, disk.fd(), static_cast<uint16_t>(feature), sector.data());
         service_log(LOG_WARNING, "%s feature 0X%02X return '%d'", method, feature, status);
         if (status != PROTOCOL_OK) {
             service_log(LOG_WARNING, "%s feature 0X%02X failed", method, feature);
             sector.clear();
         }
     }
-    close_disk_handle(handle);
     return sector;
 }
 

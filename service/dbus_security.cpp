@@ -4,6 +4,7 @@
 
 #include "ata_security.h"
 #include "authorization.h"
+#include "disk_handle.h"
 #include "identify.h"
 #include "protocol_lookup.h"
 #include "result_codes.h"
@@ -49,14 +50,14 @@ int setUserPassword(const QString &devname, const QString &pwd, int protocltype)
         service_log(LOG_WARNING, "setPassword pwd too long '%d' bytes", static_cast<int>(pwd.toUtf8().size()));
         return SERVICE_SET_PASSWORD_FAILED;
     }
-    const int handle = open_disk_handle(devname.toUtf8().constData(), 1);
-    if (handle < 0) {
+    const DiskHandle disk(devname.toUtf8().constData());
+    if (!disk.isOpen()) {
         service_log(LOG_WARNING, "setPassword open disk handle failed");
         return SERVICE_DEVICE_NOT_OPENED;
     }
-    const int status = ata_security_command(protocol, handle, ATA_SECURITY_SET_PASSWORD, &block, 0, kCommandTimeout);
+    const int status =
+        ata_security_command(protocol, disk.fd(), ATA_SECURITY_SET_PASSWORD, &block, 0, kCommandTimeout);
     service_log(LOG_WARNING, "setPassword send cmd return '%d'", status);
-    close_disk_handle(handle);
     return status != PROTOCOL_OK ? SERVICE_SET_PASSWORD_FAILED : SERVICE_OK;
 }
 
@@ -95,14 +96,12 @@ int eraseWithPassword(const QString &devname, const QString &pwd, int protocltyp
         service_log(LOG_WARNING, "securityErase get protocool func failed");
         return SERVICE_ERASE_PREPARE_FAILED;
     }
-    const int handle = open_disk_handle(devname.toLocal8Bit().constData(), 1);
-    if (handle < 0) {
+    const DiskHandle disk(devname.toLocal8Bit().constData());
+    if (!disk.isOpen()) {
         service_log(LOG_WARNING, "securityErase open disk failed");
         return SERVICE_DEVICE_NOT_OPENED;
     }
-    const int result = eraseWithOpenHandle(protocol, handle, devname, pwd, protocltype);
-    close_disk_handle(handle);
-    return result;
+    return eraseWithOpenHandle(protocol, disk.fd(), devname, pwd, protocltype);
 }
 
 } // namespace

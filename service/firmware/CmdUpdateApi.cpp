@@ -1,9 +1,8 @@
 #include "CmdUpdateApi.h"
 
+#include "command_record.h"
 #include "protocol_lookup.h"
 #include "result_codes.h"
-
-#include <cstring>
 
 namespace {
 
@@ -17,39 +16,26 @@ const unsigned int kSegmentBlocks = 64;
 
 CmdUpdateApi::CmdUpdateApi(const std::string& devName)
     : m_devName(devName)
-    , m_handle(open_disk_handle(devName.c_str(), 1))
+    , m_disk(devName.c_str())
 {
-}
-
-CmdUpdateApi::~CmdUpdateApi()
-{
-    if (m_handle >= 0)
-        close_disk_handle(m_handle);
 }
 
 int CmdUpdateApi::SendCmd(char* data, unsigned int length, unsigned long long blockOffset, unsigned int blockCount,
                           int protocolType)
 {
     PPROTOCOL_FUNC_S protocol = lookup_protocol(protocolType);
-    if (m_handle < 0 || !protocol)
+    if (!m_disk.isOpen() || !protocol)
         return FIRMWARE_DOWNLOAD_FAILED;
-    PROTOCOL_CMD_S cmd;
-    memset(&cmd, 0, sizeof(cmd));
-    cmd.handle = m_handle;
-    cmd.u.send_cmd.type = SEND_CMD_PROTOCOL;
-    SCSI_ATA_PROTOCOL_S& ata = cmd.u.send_cmd.sc.scsi_ata;
-    ata.lba = blockOffset << 8;
-    ata.protocol = PIO_DATA_OUT;
-    ata.bit = ATA_COMMAND_48_BIT;
-    ata.t_length = T_LENGTH_NO_DATA;
-    ata.sectors = blockCount;
-    ata.features = DLFW_DOWNLOAD_ACTIVATE;
-    ata.device = 0;
-    ata.ata_command = kDownloadMicrocode;
-    cmd.data_to = DATA_TO_DEV;
-    cmd.buffer = data;
-    cmd.buffer_len = length;
-    cmd.timeout = kPieceTimeout;
+    PROTOCOL_CMD_S cmd = CommandRecord(m_disk.fd())
+                             .command(kDownloadMicrocode)
+                             .features(DLFW_DOWNLOAD_ACTIVATE)
+                             .lba(blockOffset << 8)
+                             .count(blockCount)
+                             .extended()
+                             .protocol(PIO_DATA_OUT)
+                             .dataOut(data, length)
+                             .timeoutSeconds(kPieceTimeout)
+                             .passThrough();
     return protocol->send_cmd(&cmd) == PROTOCOL_OK ? FIRMWARE_OK : FIRMWARE_DOWNLOAD_FAILED;
 }
 

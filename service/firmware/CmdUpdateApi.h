@@ -1,5 +1,7 @@
 #pragma once
 
+#include "disk_handle.h"
+
 #include <cstdint>
 #include <string>
 
@@ -9,7 +11,6 @@
 class CmdUpdateApi {
 public:
     explicit CmdUpdateApi(const std::string& devName);
-    ~CmdUpdateApi();
     CmdUpdateApi(const CmdUpdateApi&) = delete;
     CmdUpdateApi& operator=(const CmdUpdateApi&) = delete;
 
@@ -25,5 +26,5 @@ public:
 private:
     std::string m_devName;
     uint32_t m_downloadCount = 0;
-    int m_handle = -1;
+    DiskHandle m_disk;
 };

@@ -1,5 +1,8 @@
 #include "identify.h"
 
+#include "command_record.h"
+#include "disk_handle.h"
+
 #include <string.h>
 
 namespace {
@@ -34,25 +37,19 @@ PROTOCOL_STATUS get_identify(IDENTIFY_PARAMETER* arg)
         return PROTOCOL_ERR_NOT_SUPPORTED;
     if (!range_fits(arg))
         return PROTOCOL_ERR_BUFFER_SIZE;
-    const int handle = open_disk_handle(arg->name, 1);
-    if (handle < 0)
+    const DiskHandle disk(arg->name);
+    if (!disk.isOpen())
         return PROTOCOL_ERR_HANDLE;
 
     char sector[IDENTIFY_SECTOR_SIZE];
     memset(sector, 0, sizeof(sector));
-    PROTOCOL_CMD_S cmd;
-    memset(&cmd, 0, sizeof(cmd));
-    cmd.handle = handle;
-    cmd.buffer = sector;
-    cmd.buffer_len = IDENTIFY_SECTOR_SIZE;
-    cmd.data_to = DATA_FROM_DEV;
-    cmd.timeout = kIdentifyTimeout;
+    PROTOCOL_CMD_S cmd =
+        CommandRecord(disk.fd()).dataIn(sector, IDENTIFY_SECTOR_SIZE).timeoutSeconds(kIdentifyTimeout).dataPhase();
     const PROTOCOL_STATUS status = protocol->identify(&cmd);
     if (status == PROTOCOL_OK) {
         if (arg->reversal)
             swap_word_bytes(sector, arg->offset, arg->data_len);
         memcpy(arg->data, sector + arg->offset, arg->data_len);
     }
-    close_disk_handle(handle);
     return status;
 }

@@ -1,28 +1,22 @@
 #include "smart_list.h"
 
+#include "command_record.h"
+#include "disk_handle.h"
+
 #include <stdlib.h>
 #include <string.h>
 
 namespace {
 
 const uint32_t kSmartTimeout = 10;
+const unsigned char kSmartDevice = 0x40;
 const int kSmartItemsEnd = 362; /* 2 revision bytes + 30 items of 12 bytes */
 
-PROTOCOL_STATUS smart_command(PPROTOCOL_FUNC_S protocol, int handle, uint16_t feature, unsigned char count,
-                              char* buffer, uint32_t buffer_len, DATA_TO direction)
+/* A SMART subcommand; its lba stays 0, where the operation puts the SMART
+ * signature. */
+CommandRecord smart_request(int handle, uint16_t feature)
 {
-    PROTOCOL_CMD_S cmd;
-    memset(&cmd, 0, sizeof(cmd));
-    cmd.handle = handle;
-    cmd.u.ata_smart.feature = feature;
-    cmd.u.ata_smart.count = count;
-    cmd.u.ata_smart.device = 0x40;
-    cmd.u.ata_smart.lba = 0; /* the operation puts the SMART signature there */
-    cmd.buffer = buffer;
-    cmd.buffer_len = buffer_len;
-    cmd.data_to = static_cast<unsigned char>(direction);
-    cmd.timeout = kSmartTimeout;
-    return protocol->smart(&cmd);
+    return CommandRecord(handle).features(feature).device(kSmartDevice).timeoutSeconds(kSmartTimeout);
 }
 
 /* A list of copies of the 12-byte items whose id is non-zero, in order. */
@@ -67,17 +61,16 @@ PROTOCOL_STATUS get_smart_list(const char* disk, SELECT_PROTOCOL_TYPE ptl, uint1
     PPROTOCOL_FUNC_S protocol = get_protocol_func(ptl);
     if (!protocol)
         return PROTOCOL_ERR_NOT_SUPPORTED;
-    const int handle = open_disk_handle(disk, 1);
-    if (handle < 0)
+    const DiskHandle handle(disk);
+    if (!handle.isOpen())
         return PROTOCOL_ERR_HANDLE;
     char sector[SMART_SECTOR_SIZE];
     memset(sector, 0, sizeof(sector));
-    PROTOCOL_STATUS status = smart_enable_operations(protocol, handle);
+    PROTOCOL_STATUS status = smart_enable_operations(protocol, handle.fd());
     if (status == PROTOCOL_OK)
-        status = smart_read_sector(protocol, handle, feature, sector);
+        status = smart_read_sector(protocol, handle.fd(), feature, sector);
     if (status == PROTOCOL_OK && smart)
         *smart = parse(sector, SMART_SECTOR_SIZE);
-    close_disk_handle(handle);
     return status;
 }
 
@@ -88,12 +81,14 @@ static_assert(sizeof(SMART_D1_DATA_ITEM) == SMART_ITEM_SIZE, "SMART threshold it
 
 PROTOCOL_STATUS smart_enable_operations(PPROTOCOL_FUNC_S protocol, int handle)
 {
-    return smart_command(protocol, handle, SMART_ENABLE_OPERATIONS, 0, nullptr, 0, DATA_NONE);
+    PROTOCOL_CMD_S cmd = smart_request(handle, SMART_ENABLE_OPERATIONS).smart();
+    return protocol->smart(&cmd);
 }
 
 PROTOCOL_STATUS smart_read_sector(PPROTOCOL_FUNC_S protocol, int handle, uint16_t feature, char* sector)
 {
-    return smart_command(protocol, handle, feature, 1, sector, SMART_SECTOR_SIZE, DATA_FROM_DEV);
+    PROTOCOL_CMD_S cmd = smart_request(handle, feature).count(1).dataIn(sector, SMART_SECTOR_SIZE).smart();
+    return protocol->smart(&cmd);
 }
 
 SMART_D0_LIST* parse_smart_d0(const char* v_smart_d0, int v_smart_d0_len)

@@ -1,5 +1,7 @@
 #include "vendor.h"
 
+#include "command_record.h"
+
 #include <string.h>
 
 const uint32_t G_VL_VENDOR_CMD[5] = {0x6A1D, 0x4C37, 0x2D93, 0x7B05, 0x7B05};
@@ -10,6 +12,8 @@ const uint32_t kSectorSize = 512;
 const uint32_t kAtaCountMax = 256;      /* 28-bit count field, 0 standing for 256 */
 const uint32_t kScsiCountMax = 0xFFFF;  /* transfer length of READ(10)/WRITE(10) */
 const uint32_t kLogCountMax = 0xFFFF;   /* 48-bit count field of READ/WRITE LOG EXT */
+const unsigned char kReadLogExt = 0x2F;
+const unsigned char kWriteLogExt = 0x3F;
 
 /* The 28-bit ATA commands carry 1 to 256 sectors and the 10-byte SCSI ones 0
  * to 65535; any other count would reach the drive as a different length
@@ -26,15 +30,13 @@ PROTOCOL_STATUS transfer(PPROTOCOL_FUNC_S protocol, int handle, uint32_t lba, bo
 {
     if (!count_fits(protocol, sectors) || (sectors > 0 && buffer == nullptr))
         return PROTOCOL_ERR_BUFFER_SIZE;
-    PROTOCOL_CMD_S cmd;
-    memset(&cmd, 0, sizeof(cmd));
-    cmd.handle = handle;
-    cmd.u.rw.lba = lba;
-    cmd.u.rw.sectors = sectors;
-    cmd.buffer = buffer;
-    cmd.buffer_len = sectors * kSectorSize;
-    cmd.timeout = timeout;
-    cmd.data_to = read ? DATA_FROM_DEV : DATA_TO_DEV;
+    CommandRecord record(handle);
+    record.lba(lba).count(sectors).timeoutSeconds(timeout);
+    if (read)
+        record.dataIn(buffer, sectors * kSectorSize);
+    else
+        record.dataOut(buffer, sectors * kSectorSize);
+    PROTOCOL_CMD_S cmd = record.readWrite();
     return read ? protocol->read(&cmd) : protocol->write(&cmd);
 }
 
@@ -78,28 +80,13 @@ PROTOCOL_STATUS vl_vendor_one_cmd(VL_VENDOR_ONE_CMD* v_vl_vendor_one_cmd)
         return PROTOCOL_ERR_NOT_SUPPORTED;
     if (!log_buffer_fits(rec))
         return PROTOCOL_ERR_BUFFER_SIZE;
-    PROTOCOL_CMD_S cmd;
-    memset(&cmd, 0, sizeof(cmd));
-    cmd.handle = rec.disk_handle;
-    cmd.timeout = rec.timeout;
-    cmd.buffer = reinterpret_cast<char*>(rec.buffer);
-    cmd.buffer_len = rec.buffer_len;
-    cmd.u.send_cmd.type = SEND_CMD_PROTOCOL;
-    SCSI_ATA_PROTOCOL_S& ata = cmd.u.send_cmd.sc.scsi_ata;
-    ata.lba = rec.lba;
-    ata.sectors = rec.buffer_len / kSectorSize;
-    ata.bit = ATA_COMMAND_48_BIT;
-    ata.features = 0;
-    ata.device = 0;
-    ata.t_length = T_LENGTH_NO_DATA;
-    if (rec.rw) {
-        ata.ata_command = 0x2F; /* READ LOG EXT */
-        ata.protocol = PIO_DATA_IN;
-        cmd.data_to = DATA_FROM_DEV;
-    } else {
-        ata.ata_command = 0x3F; /* WRITE LOG EXT */
-        ata.protocol = PIO_DATA_OUT;
-        cmd.data_to = DATA_TO_DEV;
-    }
+    CommandRecord record(rec.disk_handle);
+    record.lba(rec.lba).count(rec.buffer_len / kSectorSize).extended().timeoutSeconds(rec.timeout);
+    char* buffer = reinterpret_cast<char*>(rec.buffer);
+    if (rec.rw)
+        record.command(kReadLogExt).protocol(PIO_DATA_IN).dataIn(buffer, rec.buffer_len);
+    else
+        record.command(kWriteLogExt).protocol(PIO_DATA_OUT).dataOut(buffer, rec.buffer_len);
+    PROTOCOL_CMD_S cmd = record.passThrough();
     return protocol->send_cmd(&cmd);
 }

@@ -1,7 +1,8 @@
 // Command-block builders and the ATA command attribute table. Expected
 // blocks are literal bytes from the documented worked examples and layouts,
 // never recomputed with the code under test.
-#include "common.h"
+#include "ata_command_table.h"
+#include "command_blocks.h"
 
 #include "cdb_hex.h"
 

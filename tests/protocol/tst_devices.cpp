@@ -2,7 +2,7 @@
 // handles, and the status of an SG_IO request on block devices that are not
 // SCSI-capable (a loop device answers EINVAL, /dev/zram0 ENOTTY). Loop
 // devices are attached with losetup and need root; those cases skip without.
-#include "common.h"
+#include "command_blocks.h"
 #include "linux/linux_common.h"
 
 #include <QtTest>

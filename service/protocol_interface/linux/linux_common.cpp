@@ -1,6 +1,6 @@
 #include "linux/linux_common.h"
 
-#include "common.h"
+#include "command_blocks.h"
 
 #include <errno.h>
 #include <string.h>
@@ -8,6 +8,12 @@
 
 #include <scsi/sg_lib.h>
 #include <scsi/sg_io_linux.h>
+
+/* (value << 8) | number */
+static PROTOCOL_STATUS make_protocol_status(int v_value, int v_number)
+{
+    return (PROTOCOL_STATUS)(((unsigned int)v_value << 8) | (unsigned int)v_number);
+}
 
 void init_sg(sg_io_hdr_t* v_io, unsigned char* v_cdb, unsigned int v_cdb_len, int v_data_to,
              char* v_buffer, unsigned int v_buffer_len, unsigned int v_timeout, char* v_sense)

@@ -2,7 +2,7 @@
  * ATA PASS-THROUGH, ready command blocks and SCSI commands of 16 bytes. */
 #include "linux/linux_common.h"
 
-#include "common.h"
+#include "command_blocks.h"
 
 #define SCSI_READ_10 0x28
 #define SCSI_WRITE_10 0x2A

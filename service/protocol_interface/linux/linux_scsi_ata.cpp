@@ -2,7 +2,7 @@
  * an ATA command wrapped in ATA PASS-THROUGH(16). */
 #include "linux/linux_common.h"
 
-#include "common.h"
+#include "command_blocks.h"
 
 #define ATA_READ_DMA 0xC8
 #define ATA_READ_DMA_EXT 0x25

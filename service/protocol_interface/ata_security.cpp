@@ -1,5 +1,7 @@
 #include "ata_security.h"
 
+#include "command_record.h"
+
 #include <cstring>
 
 namespace {
@@ -20,25 +22,13 @@ QByteArray ata_security_block(const QByteArray &password_utf8)
 int ata_security_command(PPROTOCOL_FUNC_S protocol, int handle, unsigned char command, QByteArray *block,
                          uint32_t count, uint32_t timeout)
 {
-    PROTOCOL_CMD_S cmd;
-    memset(&cmd, 0, sizeof(cmd));
-    cmd.handle = handle;
-    cmd.timeout = timeout;
-    cmd.u.send_cmd.type = SEND_CMD_PROTOCOL;
-    SCSI_ATA_PROTOCOL_S &ata = cmd.u.send_cmd.sc.scsi_ata;
-    ata.ata_command = command;
-    ata.bit = ATA_COMMAND_48_BIT;
-    ata.sectors = count;
-    ata.t_length = T_LENGTH_NO_DATA;
-    if (block) {
-        ata.protocol = PIO_DATA_OUT;
-        cmd.data_to = DATA_TO_DEV;
-        cmd.buffer = block->data();
-        cmd.buffer_len = static_cast<uint32_t>(block->size());
-    } else {
-        ata.protocol = NON_DATA;
-        cmd.data_to = DATA_NONE;
-    }
+    CommandRecord record(handle);
+    record.command(command).extended().count(count).timeoutSeconds(timeout);
+    if (block)
+        record.protocol(PIO_DATA_OUT).dataOut(block->data(), static_cast<uint32_t>(block->size()));
+    else
+        record.protocol(NON_DATA);
+    PROTOCOL_CMD_S cmd = record.passThrough();
     return protocol->send_cmd(&cmd);
 }
 

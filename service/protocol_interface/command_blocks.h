@@ -1,34 +1,14 @@
+#pragma once
 /*
- * Command-block builders for SCSI READ/WRITE and ATA PASS-THROUGH(16), and
- * the table of ATA command attributes they consult.
+ * Command-block builders: SCSI READ/WRITE of 10 and 16 bytes, and ATA
+ * PASS-THROUGH(16) from explicit fields, from the ATA command table or from
+ * a protocol-form record.
  */
-#ifndef PROTOCOL_COMMON_H
-#define PROTOCOL_COMMON_H
-
 #include "protocol_interface.h"
-
-/* (value << 8) | number */
-static inline PROTOCOL_STATUS make_protocol_status(int v_value, int v_number)
-{
-    return (PROTOCOL_STATUS)(((unsigned int)v_value << 8) | (unsigned int)v_number);
-}
 
 #define ATA_PASS_THROUGH_16 0x85
 #define ATA_PASS_THROUGH_16_LEN 16
 #define ATA_SECTOR_SIZE 512
-
-/* Key: ATA command code, or (command << 8) | feature for subcommands. */
-typedef struct ata_command_s {
-    uint32_t command;
-    ATA_COMMAND_BIT_LEN bit;
-    ATA_PROTOCOL_TYPE type;
-} ATA_COMMAND_S;
-
-extern const ATA_COMMAND_S G_ATA_COMMAND_ARY[];
-extern const unsigned int G_ATA_COMMAND_ARY_COUNT;
-
-/* First table entry with this key, or null. */
-const ATA_COMMAND_S* find_ata_command(uint32_t v_key);
 
 /* SCSI 10-byte block: byte 0 op, bytes 2-5 LBA 31..0, bytes 7-8 count 15..0. */
 void init_scsi_cdb_10(unsigned char* v_cdb, unsigned char v_op, uint64_t v_lba, uint32_t v_sectors);
@@ -57,5 +37,3 @@ int init_scsi_ata(unsigned char* v_cdb, unsigned char v_command, uint64_t v_lba,
  * Always returns PROTOCOL_OK. */
 int init_scsi_ata_protocol(unsigned char* v_cdb, unsigned int v_len, int v_data_to,
                            const SCSI_ATA_PROTOCOL_S* v_record);
-
-#endif
