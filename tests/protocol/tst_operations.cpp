@@ -5,7 +5,7 @@
 #include "command_blocks.h"
 #include "linux/linux_common.h"
 
-#include "bytes.h"
+#include "cdb_hex.h"
 
 #include <QtTest>
 
@@ -96,7 +96,6 @@ private:
     char buffer[4096];
 
     PPROTOCOL_FUNC_S scsi() { return get_protocol_func(SELECT_SCSI_TYPE); }
-    static PROTOCOL_OPERATION operation(PPROTOCOL_FUNC_S func, const QString& name);
     PPROTOCOL_FUNC_S scsi_ata() { return get_protocol_func(SELECT_SCSI_ATA_TYPE); }
     void fill_rw(uint32_t sectors, unsigned char data_to);
 
@@ -120,28 +119,25 @@ private slots:
     void identifySizeCheck_data();
     void identifySizeCheck();
 
-    void failedRequestCarriesErrno_data();
-    void failedRequestCarriesErrno();
-    void identifyBlock_data();
-    void identifyBlock();
-    void unsupportedOperation_data();
-    void unsupportedOperation();
-    void sendCdb_data();
-    void sendCdb();
-
     void scsiReadWrite_data();
     void scsiReadWrite();
+    void scsiReadFailure();
+    void scsiIdentify();
+    void scsiUnsupported();
+    void scsiSendCdb();
     void scsiSendProtocol();
     void scsiSendAtaFormIsRefused();
 
     void ataReadWrite_data();
     void ataReadWrite();
-    void ataIdentifyCountsBlocks();
-    void ataSmart_data();
-    void ataSmart();
+    void ataIdentify();
+    void ataIdentifyFailure();
+    void ataSmartDefaults();
+    void ataSmartGivenLbaAndDevice();
     void ataSmartUnknownFeature();
-    void ataDownload_data();
     void ataDownload();
+    void ataVendorUnsupported();
+    void ataSendCdb();
     void ataSendProtocol();
 };
 
@@ -202,16 +198,6 @@ void TestOperations::init()
     cmd.timeout = 7;
 }
 
-PROTOCOL_OPERATION TestOperations::operation(PPROTOCOL_FUNC_S func, const QString& name)
-{
-    const QHash<QString, PROTOCOL_OPERATION> operations = {
-        {"read", func->read},         {"write", func->write},       {"identify", func->identify},
-        {"smart", func->smart},       {"vendor", func->vendor},     {"download", func->download},
-        {"send_cmd", func->send_cmd},
-    };
-    return operations.value(name);
-}
-
 void TestOperations::fill_rw(uint32_t sectors, unsigned char data_to)
 {
     cmd.u.rw.sectors = sectors;
@@ -235,7 +221,7 @@ void TestOperations::transportRequest()
     QCOMPARE(g_requests.size(), 1);
     const SgRequest& r = g_requests[0];
     QCOMPARE(r.interface_id, int('S'));
-    QCOMPARE(testing::hexText(r.cdb), QString("85 08 0e 00 00 00 01 00 00 00 00 00 00 40 ec 00"));
+    QCOMPARE(cdb_hex(r.cdb.constData(), r.cdb.size()), QByteArray("85 08 0E 00 00 00 01 00 00 00 00 00 00 40 EC 00"));
     QCOMPARE(r.dxfer_direction, SG_DXFER_FROM_DEV);
     QCOMPARE(r.dxfer_len, 512u);
     QVERIFY(r.dxferp == buffer);
@@ -311,7 +297,7 @@ void TestOperations::transportSense()
     cmd.u.send_cmd.sc.cc.scsi_cdb_len = SCSI_CDB_16_BYTE;
     memset(cmd.ext, 0xEE, sizeof(cmd.ext));
     QCOMPARE(scsi_ata()->send_cmd(&cmd), 532);
-    QCOMPARE(testing::hexText(QByteArray(reinterpret_cast<const char*>(cmd.ext), 10)), QString("72 00 05 00 21 00 00 00 00 00"));
+    QCOMPARE(cdb_hex(cmd.ext, 10), QByteArray("72 00 05 00 21 00 00 00 00 00"));
     QCOMPARE(cmd.ext[63], (unsigned char)0);
     QCOMPARE(cmd.ext[64], (unsigned char)0xEE); // only the first 64 bytes are the sense area
 }
@@ -337,7 +323,10 @@ void TestOperations::handleZero()
     PPROTOCOL_FUNC_S func = get_protocol_func(SELECT_PROTOCOL_TYPE(protocol));
     cmd.handle = 0;
     fill_rw(8, DATA_FROM_DEV);
-    PROTOCOL_OPERATION op = this->operation(func, operation);
+    PROTOCOL_OPERATION op = operation == "read" ? func->read
+                            : operation == "write" ? func->write
+                            : operation == "identify" ? func->identify
+                                                      : func->smart;
     if (operation == "smart") {
         memset(&cmd.u, 0, sizeof(cmd.u));
         cmd.u.ata_smart.feature = 0xD0;
@@ -395,134 +384,24 @@ void TestOperations::identifySizeCheck()
     QVERIFY(g_requests.isEmpty());
 }
 
-// A request that fails carries its errno in the upper bits; the low byte
-// names the kind of operation that failed.
-void TestOperations::failedRequestCarriesErrno_data()
-{
-    QTest::addColumn<int>("protocol");
-    QTest::addColumn<QString>("operation");
-    QTest::addColumn<int>("expected");
-
-    QTest::newRow("scsi read: a read error") << int(SELECT_SCSI_TYPE) << "read" << ((EIO << 8) | PROTOCOL_ERR_RW);
-    QTest::newRow("scsi_ata identify: a command error")
-        << int(SELECT_SCSI_ATA_TYPE) << "identify" << ((EIO << 8) | PROTOCOL_ERR_COMMAND);
-}
-
-void TestOperations::failedRequestCarriesErrno()
-{
-    QFETCH(int, protocol);
-    QFETCH(QString, operation);
-    QFETCH(int, expected);
-
-    g_reply.fail_errno = EIO;
-    if (operation == "read")
-        fill_rw(1, DATA_FROM_DEV);
-    else
-        cmd.buffer_len = 512;
-    QCOMPARE(this->operation(get_protocol_func(SELECT_PROTOCOL_TYPE(protocol)), operation)(&cmd), expected);
-}
-
-// IDENTIFY DEVICE always reads from the device, whatever the record's
-// direction says.
-void TestOperations::identifyBlock_data()
-{
-    QTest::addColumn<int>("protocol");
-    QTest::addColumn<QString>("expected");
-
-    QTest::newRow("scsi: the count byte stays 0") << int(SELECT_SCSI_TYPE)
-        << "85 08 0e 00 00 00 00 00 00 00 00 00 00 00 ec 00";
-    QTest::newRow("scsi_ata: a count of one block") << int(SELECT_SCSI_ATA_TYPE)
-        << "85 08 0e 00 00 00 01 00 00 00 00 00 00 00 ec 00";
-}
-
-void TestOperations::identifyBlock()
-{
-    QFETCH(int, protocol);
-    QFETCH(QString, expected);
-
-    cmd.buffer_len = 512;
-    cmd.data_to = DATA_TO_DEV;
-    QCOMPARE(get_protocol_func(SELECT_PROTOCOL_TYPE(protocol))->identify(&cmd), int(PROTOCOL_OK));
-    QCOMPARE(g_requests.size(), 1);
-    QCOMPARE(testing::hexText(g_requests[0].cdb), expected);
-    QCOMPARE(g_requests[0].dxfer_direction, SG_DXFER_FROM_DEV);
-    QCOMPARE(g_requests[0].dxfer_len, 512u);
-}
-
-void TestOperations::unsupportedOperation_data()
-{
-    QTest::addColumn<int>("protocol");
-    QTest::addColumn<QString>("operation");
-
-    for (const char* op : {"smart", "vendor", "download"})
-        QTest::addRow("scsi %s", op) << int(SELECT_SCSI_TYPE) << QString(op);
-    QTest::newRow("scsi_ata vendor") << int(SELECT_SCSI_ATA_TYPE) << QString("vendor");
-}
-
-void TestOperations::unsupportedOperation()
-{
-    QFETCH(int, protocol);
-    QFETCH(QString, operation);
-
-    QCOMPARE(this->operation(get_protocol_func(SELECT_PROTOCOL_TYPE(protocol)), operation)(&cmd),
-             int(PROTOCOL_ERR_NOT_SUPPORTED));
-    QVERIFY(g_requests.isEmpty());
-}
-
-// A caller's own command block goes out as it is.
-void TestOperations::sendCdb_data()
-{
-    QTest::addColumn<int>("protocol");
-    QTest::addColumn<QByteArray>("block");
-    QTest::addColumn<int>("length");
-    QTest::addColumn<int>("failed"); // the result when the request fails with EIO
-
-    QTest::newRow("scsi INQUIRY; a failed command is a command error")
-        << int(SELECT_SCSI_TYPE) << QByteArray::fromHex("120000002400") << int(SCSI_CDB_6_BYTE)
-        << ((EIO << 8) | PROTOCOL_ERR_COMMAND);
-    QTest::newRow("scsi_ata ATA PASS-THROUGH(12); the transport's result comes back unchanged")
-        << int(SELECT_SCSI_ATA_TYPE) << QByteArray::fromHex("a1080e0001000000ec000000")
-        << int(SCSI_CDB_12_BYTE) << ((EIO << 8) | PROTOCOL_ERR_SG_IO);
-}
-
-void TestOperations::sendCdb()
-{
-    QFETCH(int, protocol);
-    QFETCH(QByteArray, block);
-    QFETCH(int, length);
-    QFETCH(int, failed);
-
-    PPROTOCOL_FUNC_S func = get_protocol_func(SELECT_PROTOCOL_TYPE(protocol));
-    cmd.u.send_cmd.type = SEND_CMD_CDB;
-    memcpy(cmd.u.send_cmd.sc.cc.cdb, block.constData(), size_t(block.size()));
-    cmd.u.send_cmd.sc.cc.scsi_cdb_len = SCSI_CDB_BYTE_LEN(length);
-    cmd.data_to = DATA_FROM_DEV;
-    QCOMPARE(func->send_cmd(&cmd), int(PROTOCOL_OK));
-    QCOMPARE(g_requests.size(), 1);
-    QCOMPARE(testing::hexText(g_requests[0].cdb), testing::hexText(block));
-
-    g_reply.fail_errno = EIO;
-    QCOMPARE(func->send_cmd(&cmd), failed);
-}
-
 void TestOperations::scsiReadWrite_data()
 {
     QTest::addColumn<bool>("write");
     QTest::addColumn<int>("scsiLen");
     QTest::addColumn<int>("recordLenAfter");
-    QTest::addColumn<QString>("expected");
+    QTest::addColumn<QByteArray>("expected");
     QTest::addColumn<int>("direction");
 
     QTest::newRow("read, scsi_len 0: READ(10)") << false << 0 << 0
-        << QString("28 00 55 66 77 88 00 00 08 00") << SG_DXFER_FROM_DEV;
+        << QByteArray("28 00 55 66 77 88 00 00 08 00") << SG_DXFER_FROM_DEV;
     QTest::newRow("read, scsi_len 10: READ(10)") << false << 10 << 10
-        << QString("28 00 55 66 77 88 00 00 08 00") << SG_DXFER_FROM_DEV;
+        << QByteArray("28 00 55 66 77 88 00 00 08 00") << SG_DXFER_FROM_DEV;
     QTest::newRow("read, scsi_len 12: READ(16), record holds 16") << false << 12 << 16
-        << QString("88 00 11 22 33 44 55 66 77 88 00 00 00 08 00 00") << SG_DXFER_FROM_DEV;
+        << QByteArray("88 00 11 22 33 44 55 66 77 88 00 00 00 08 00 00") << SG_DXFER_FROM_DEV;
     QTest::newRow("write, scsi_len 0: WRITE(10)") << true << 0 << 0
-        << QString("2a 00 55 66 77 88 00 00 08 00") << SG_DXFER_TO_DEV;
+        << QByteArray("2A 00 55 66 77 88 00 00 08 00") << SG_DXFER_TO_DEV;
     QTest::newRow("write, scsi_len 16: WRITE(16)") << true << 16 << 16
-        << QString("8a 00 11 22 33 44 55 66 77 88 00 00 00 08 00 00") << SG_DXFER_TO_DEV;
+        << QByteArray("8A 00 11 22 33 44 55 66 77 88 00 00 00 08 00 00") << SG_DXFER_TO_DEV;
 }
 
 void TestOperations::scsiReadWrite()
@@ -530,7 +409,7 @@ void TestOperations::scsiReadWrite()
     QFETCH(bool, write);
     QFETCH(int, scsiLen);
     QFETCH(int, recordLenAfter);
-    QFETCH(QString, expected);
+    QFETCH(QByteArray, expected);
     QFETCH(int, direction);
 
     fill_rw(8, write ? DATA_TO_DEV : DATA_FROM_DEV);
@@ -538,7 +417,7 @@ void TestOperations::scsiReadWrite()
     cmd.u.rw.scsi_len = SCSI_CDB_BYTE_LEN(scsiLen);
     QCOMPARE(write ? scsi()->write(&cmd) : scsi()->read(&cmd), 0);
     QCOMPARE(g_requests.size(), 1);
-    QCOMPARE(testing::hexText(g_requests[0].cdb), expected);
+    QCOMPARE(cdb_hex(g_requests[0].cdb.constData(), g_requests[0].cdb.size()), expected);
     QCOMPARE(g_requests[0].dxfer_direction, direction);
     QCOMPARE(g_requests[0].dxfer_len, 4096u);
     QCOMPARE(g_requests[0].timeout, 7000u);
@@ -547,9 +426,47 @@ void TestOperations::scsiReadWrite()
     }
 }
 
+void TestOperations::scsiReadFailure()
+{
+    g_reply.fail_errno = EIO;
+    fill_rw(1, DATA_FROM_DEV);
+    QCOMPARE(scsi()->read(&cmd), (EIO << 8) | 5);
+}
 
+void TestOperations::scsiIdentify()
+{
+    cmd.buffer_len = 512;
+    QCOMPARE(scsi()->identify(&cmd), 0);
+    QCOMPARE(g_requests.size(), 1);
+    // The scsi form leaves the count byte 0.
+    QCOMPARE(cdb_hex(g_requests[0].cdb.constData(), g_requests[0].cdb.size()),
+             QByteArray("85 08 0E 00 00 00 00 00 00 00 00 00 00 00 EC 00"));
+    QCOMPARE(g_requests[0].dxfer_direction, SG_DXFER_FROM_DEV);
+}
 
+void TestOperations::scsiUnsupported()
+{
+    QCOMPARE(scsi()->smart(&cmd), 3);
+    QCOMPARE(scsi()->vendor(&cmd), 3);
+    QCOMPARE(scsi()->download(&cmd), 3);
+    QVERIFY(g_requests.isEmpty());
+}
 
+void TestOperations::scsiSendCdb()
+{
+    cmd.u.send_cmd.type = SEND_CMD_CDB;
+    const unsigned char inquiry[6] = {0x12, 0, 0, 0, 0x24, 0};
+    memcpy(cmd.u.send_cmd.sc.cc.cdb, inquiry, sizeof(inquiry));
+    cmd.u.send_cmd.sc.cc.scsi_cdb_len = SCSI_CDB_6_BYTE;
+    cmd.data_to = DATA_FROM_DEV;
+    QCOMPARE(scsi()->send_cmd(&cmd), 0);
+    QCOMPARE(g_requests.size(), 1);
+    QCOMPARE(cdb_hex(g_requests[0].cdb.constData(), g_requests[0].cdb.size()), QByteArray("12 00 00 00 24 00"));
+
+    // A failed command becomes (errno << 8) | 6.
+    g_reply.fail_errno = EIO;
+    QCOMPARE(scsi()->send_cmd(&cmd), (EIO << 8) | 6);
+}
 
 void TestOperations::scsiSendProtocol()
 {
@@ -561,8 +478,8 @@ void TestOperations::scsiSendProtocol()
     cmd.data_to = DATA_FROM_DEV;
     QCOMPARE(scsi()->send_cmd(&cmd), 0);
     QCOMPARE(g_requests.size(), 1);
-    QCOMPARE(testing::hexText(g_requests[0].cdb),
-             QString("88 00 01 02 03 04 05 06 07 08 00 00 00 01 00 00"));
+    QCOMPARE(cdb_hex(g_requests[0].cdb.constData(), g_requests[0].cdb.size()),
+             QByteArray("88 00 01 02 03 04 05 06 07 08 00 00 00 01 00 00"));
 
     cmd.u.send_cmd.sc.scsi.len = SCSI_CDB_10_BYTE;
     QCOMPARE(scsi()->send_cmd(&cmd), 25);
@@ -589,24 +506,24 @@ void TestOperations::ataReadWrite_data()
 {
     QTest::addColumn<int>("dataTo");
     QTest::addColumn<int>("width");
-    QTest::addColumn<QString>("expected");
+    QTest::addColumn<QByteArray>("expected");
     QTest::addColumn<int>("direction");
 
     QTest::newRow("READ DMA") << int(DATA_FROM_DEV) << int(ATA_COMMAND_28_BIT)
-        << QString("85 14 0e 00 00 00 08 00 11 00 22 00 33 40 c8 00") << SG_DXFER_FROM_DEV;
+        << QByteArray("85 14 0E 00 00 00 08 00 11 00 22 00 33 40 C8 00") << SG_DXFER_FROM_DEV;
     QTest::newRow("READ DMA EXT") << int(DATA_FROM_DEV) << int(ATA_COMMAND_48_BIT)
-        << QString("85 15 0e 00 00 00 08 44 11 55 22 66 33 40 25 00") << SG_DXFER_FROM_DEV;
+        << QByteArray("85 15 0E 00 00 00 08 44 11 55 22 66 33 40 25 00") << SG_DXFER_FROM_DEV;
     QTest::newRow("WRITE DMA") << int(DATA_TO_DEV) << int(ATA_COMMAND_28_BIT)
-        << QString("85 16 06 00 00 00 08 00 11 00 22 00 33 40 ca 00") << SG_DXFER_TO_DEV;
+        << QByteArray("85 16 06 00 00 00 08 00 11 00 22 00 33 40 CA 00") << SG_DXFER_TO_DEV;
     QTest::newRow("WRITE DMA EXT") << int(DATA_TO_DEV) << int(ATA_COMMAND_48_BIT)
-        << QString("85 17 06 00 00 00 08 44 11 55 22 66 33 40 35 00") << SG_DXFER_TO_DEV;
+        << QByteArray("85 17 06 00 00 00 08 44 11 55 22 66 33 40 35 00") << SG_DXFER_TO_DEV;
 }
 
 void TestOperations::ataReadWrite()
 {
     QFETCH(int, dataTo);
     QFETCH(int, width);
-    QFETCH(QString, expected);
+    QFETCH(QByteArray, expected);
     QFETCH(int, direction);
 
     fill_rw(8, (unsigned char)dataTo);
@@ -617,7 +534,7 @@ void TestOperations::ataReadWrite()
     QCOMPARE(scsi_ata()->write(&cmd), 0);
     QCOMPARE(g_requests.size(), 2);
     for (const SgRequest& r : g_requests) {
-        QCOMPARE(testing::hexText(r.cdb), expected);
+        QCOMPARE(cdb_hex(r.cdb.constData(), r.cdb.size()), expected);
         QCOMPARE(r.dxfer_direction, direction);
     }
 
@@ -625,51 +542,59 @@ void TestOperations::ataReadWrite()
     QCOMPARE(scsi_ata()->read(&cmd), (EIO << 8) | 5);
 }
 
-// The count byte is the buffer's number of 512-byte blocks.
-void TestOperations::ataIdentifyCountsBlocks()
+void TestOperations::ataIdentify()
 {
+    cmd.buffer_len = 512;
+    cmd.data_to = DATA_TO_DEV; // identify always reads from the device
+    QCOMPARE(scsi_ata()->identify(&cmd), 0);
+    QCOMPARE(g_requests.size(), 1);
+    QCOMPARE(cdb_hex(g_requests[0].cdb.constData(), g_requests[0].cdb.size()),
+             QByteArray("85 08 0E 00 00 00 01 00 00 00 00 00 00 00 EC 00"));
+    QCOMPARE(g_requests[0].dxfer_direction, SG_DXFER_FROM_DEV);
+    QCOMPARE(g_requests[0].dxfer_len, 512u);
+
+    // The count byte is the buffer's number of 512-byte blocks.
+    g_requests.clear();
     cmd.buffer_len = 4096;
-    QCOMPARE(scsi_ata()->identify(&cmd), int(PROTOCOL_OK));
+    QCOMPARE(scsi_ata()->identify(&cmd), 0);
     QCOMPARE(int(uchar(g_requests[0].cdb[6])), 8);
 }
 
-
-void TestOperations::ataSmart_data()
+void TestOperations::ataIdentifyFailure()
 {
-    QTest::addColumn<int>("feature");
-    QTest::addColumn<uint>("lba");
-    QTest::addColumn<int>("device");
-    QTest::addColumn<uint>("bufferLen");
-    QTest::addColumn<QString>("expected");
-
-    QTest::newRow("LBA 0 and device 0: the SMART signature and 40h")
-        << 0xD0 << 0u << 0 << 512u << "85 08 0e 00 d0 00 01 00 00 00 4f 00 c2 40 b0 00";
-    QTest::newRow("read log at the given LBA and device")
-        << 0xD5 << 0xC24FE0u << 0xA0 << 4096u << "85 08 0e 00 d5 00 01 00 e0 00 4f 00 c2 e0 b0 00";
+    cmd.buffer_len = 512;
+    g_reply.fail_errno = EIO;
+    QCOMPARE(scsi_ata()->identify(&cmd), (EIO << 8) | 6);
 }
 
-void TestOperations::ataSmart()
+void TestOperations::ataSmartDefaults()
 {
-    QFETCH(int, feature);
-    QFETCH(uint, lba);
-    QFETCH(int, device);
-    QFETCH(uint, bufferLen);
-    QFETCH(QString, expected);
-
-    cmd.u.ata_smart.feature = (uint16_t)feature;
-    cmd.u.ata_smart.lba = lba;
+    // LBA 0 and device 0: the SMART signature and 0x40.
+    cmd.u.ata_smart.feature = 0xD0;
     cmd.u.ata_smart.count = 1;
-    cmd.u.ata_smart.device = (unsigned char)device;
     cmd.data_to = DATA_FROM_DEV;
-    cmd.buffer_len = bufferLen;
-    QCOMPARE(scsi_ata()->smart(&cmd), int(PROTOCOL_OK));
+    cmd.buffer_len = 512;
+    QCOMPARE(scsi_ata()->smart(&cmd), 0);
     QCOMPARE(g_requests.size(), 1);
-    QCOMPARE(testing::hexText(g_requests[0].cdb), expected);
+    QCOMPARE(cdb_hex(g_requests[0].cdb.constData(), g_requests[0].cdb.size()),
+             QByteArray("85 08 0E 00 D0 00 01 00 00 00 4F 00 C2 40 B0 00"));
     QCOMPARE(g_requests[0].dxfer_direction, SG_DXFER_FROM_DEV);
     QCOMPARE(g_requests[0].timeout, 7000u);
 
     g_reply.fail_errno = EIO;
-    QCOMPARE(scsi_ata()->smart(&cmd), (EIO << 8) | PROTOCOL_ERR_COMMAND);
+    QCOMPARE(scsi_ata()->smart(&cmd), (EIO << 8) | 6);
+}
+
+void TestOperations::ataSmartGivenLbaAndDevice()
+{
+    cmd.u.ata_smart.feature = 0xD5; // read log
+    cmd.u.ata_smart.lba = 0xC24FE0;
+    cmd.u.ata_smart.count = 1;
+    cmd.u.ata_smart.device = 0xA0;
+    cmd.data_to = DATA_FROM_DEV;
+    QCOMPARE(scsi_ata()->smart(&cmd), 0);
+    QCOMPARE(cdb_hex(g_requests[0].cdb.constData(), g_requests[0].cdb.size()),
+             QByteArray("85 08 0E 00 D5 00 01 00 E0 00 4F 00 C2 E0 B0 00"));
 }
 
 void TestOperations::ataSmartUnknownFeature()
@@ -679,43 +604,52 @@ void TestOperations::ataSmartUnknownFeature()
     QVERIFY(g_requests.isEmpty());
 }
 
-// The mode goes to the feature field, the block count and offset to the
-// count and LBA fields.
-void TestOperations::ataDownload_data()
-{
-    QTest::addColumn<int>("mode");
-    QTest::addColumn<uint>("sectors");
-    QTest::addColumn<uint>("lba");
-    QTest::addColumn<QString>("expected");
-
-    QTest::newRow("download and activate") << int(DLFW_DOWNLOAD_ACTIVATE) << 0x0102u << 0x0304u
-                                           << "85 0a 06 00 03 00 02 00 01 00 04 00 03 40 92 00";
-    QTest::newRow("download in pieces") << int(DLFW_DOWNLOAD) << 8u << 0x10u
-                                        << "85 0a 06 00 0e 00 08 00 00 00 10 00 00 40 92 00";
-}
-
 void TestOperations::ataDownload()
 {
-    QFETCH(int, mode);
-    QFETCH(uint, sectors);
-    QFETCH(uint, lba);
-    QFETCH(QString, expected);
-
-    cmd.u.download.model = ATA_FW_DOWNLOAD_MODEL(mode);
-    cmd.u.download.sectors = sectors;
-    cmd.u.download.lba = lba;
+    cmd.u.download.model = DLFW_DOWNLOAD_ACTIVATE;
+    cmd.u.download.sectors = 0x0102;
+    cmd.u.download.lba = 0x0304;
     cmd.data_to = DATA_FROM_DEV; // a download always goes to the device
-    QCOMPARE(scsi_ata()->download(&cmd), int(PROTOCOL_OK));
+    QCOMPARE(scsi_ata()->download(&cmd), 0);
     QCOMPARE(g_requests.size(), 1);
-    QCOMPARE(testing::hexText(g_requests[0].cdb), expected);
+    QCOMPARE(cdb_hex(g_requests[0].cdb.constData(), g_requests[0].cdb.size()),
+             QByteArray("85 0A 06 00 03 00 02 00 01 00 04 00 03 40 92 00"));
     QCOMPARE(g_requests[0].dxfer_direction, SG_DXFER_TO_DEV);
     QCOMPARE(g_requests[0].dxfer_len, 4096u);
 
+    g_requests.clear();
+    cmd.u.download.model = DLFW_DOWNLOAD;
+    cmd.u.download.sectors = 8;
+    cmd.u.download.lba = 0x10;
+    QCOMPARE(scsi_ata()->download(&cmd), 0);
+    QCOMPARE(cdb_hex(g_requests[0].cdb.constData(), g_requests[0].cdb.size()),
+             QByteArray("85 0A 06 00 0E 00 08 00 00 00 10 00 00 40 92 00"));
+
     g_reply.fail_errno = EIO;
-    QCOMPARE(scsi_ata()->download(&cmd), (EIO << 8) | PROTOCOL_ERR_COMMAND);
+    QCOMPARE(scsi_ata()->download(&cmd), (EIO << 8) | 6);
 }
 
+void TestOperations::ataVendorUnsupported()
+{
+    QCOMPARE(scsi_ata()->vendor(&cmd), 3);
+    QVERIFY(g_requests.isEmpty());
+}
 
+void TestOperations::ataSendCdb()
+{
+    cmd.u.send_cmd.type = SEND_CMD_CDB;
+    const unsigned char block[12] = {0xA1, 0x08, 0x0E, 0, 1, 0, 0, 0, 0xEC, 0, 0, 0};
+    memcpy(cmd.u.send_cmd.sc.cc.cdb, block, sizeof(block));
+    cmd.u.send_cmd.sc.cc.scsi_cdb_len = SCSI_CDB_12_BYTE;
+    cmd.data_to = DATA_FROM_DEV;
+    QCOMPARE(scsi_ata()->send_cmd(&cmd), 0);
+    QCOMPARE(cdb_hex(g_requests[0].cdb.constData(), g_requests[0].cdb.size()),
+             QByteArray("A1 08 0E 00 01 00 00 00 EC 00 00 00"));
+
+    // The transport result comes back unchanged.
+    g_reply.fail_errno = EIO;
+    QCOMPARE(scsi_ata()->send_cmd(&cmd), (EIO << 8) | 11);
+}
 
 void TestOperations::ataSendProtocol()
 {
@@ -733,8 +667,8 @@ void TestOperations::ataSendProtocol()
     cmd.timeout = 60;
     QCOMPARE(scsi_ata()->send_cmd(&cmd), 0);
     QCOMPARE(g_requests.size(), 1);
-    QCOMPARE(testing::hexText(g_requests[0].cdb),
-             QString("85 14 0e 00 d2 00 01 00 b6 00 55 00 00 40 fd 00"));
+    QCOMPARE(cdb_hex(g_requests[0].cdb.constData(), g_requests[0].cdb.size()),
+             QByteArray("85 14 0E 00 D2 00 01 00 B6 00 55 00 00 40 FD 00"));
     QCOMPARE(g_requests[0].dxfer_direction, SG_DXFER_FROM_DEV);
     QCOMPARE(g_requests[0].timeout, 60000u);
 
