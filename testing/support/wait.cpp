@@ -20,4 +20,17 @@ bool waitUntil(const std::function<bool()> &condition, int timeoutMs)
     return true;
 }
 
+bool waitUntil(const std::function<bool()> &condition, int timeoutMs, int pollMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, pollMs);
+        QThread::msleep(static_cast<unsigned long>(pollMs));
+    }
+    return true;
+}
+
 } // namespace testing

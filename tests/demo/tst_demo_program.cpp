@@ -6,6 +6,7 @@
 // "screenshots" beside the test program.
 #include "machine.h"
 #include "screen_reading.h"
+#include "wait.h"
 #include "xsession.h"
 
 #include <QElapsedTimer>
@@ -21,17 +22,11 @@ namespace {
 
 const int kStartTimeoutMs = 60000;
 
-// Waits until `condition` holds; false after timeoutMs.
-bool waitFor(const std::function<bool()>& condition, int timeoutMs, int pollMs = 200)
+// Waits until `condition` holds, looking every 200 ms since most conditions
+// take a screenshot; false after timeoutMs.
+bool waitFor(const std::function<bool()>& condition, int timeoutMs)
 {
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        QThread::msleep(pollMs);
-    }
-    return true;
+    return testing::waitUntil(condition, timeoutMs, 200);
 }
 
 QString describe(const QList<ColourRun>& runs)
