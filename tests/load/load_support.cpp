@@ -1,9 +1,7 @@
 #include "load_support.h"
 
 #include "failure_injection.h"
-#include "hotplug_events.h"
 #include "servicerig.h"
-#include "sim_testbed.h"
 #include "sim_drive.h"
 #include "smart_pages.h"
 
@@ -85,14 +83,6 @@ qint64 residentKiB(qint64 pid)
         return ok ? value : -1;
     }
     return -1;
-}
-
-bool sendDiskEvent(const QString &socketPath, const char *action, const QString &disk)
-{
-    const QByteArray message = testing::uevent_message({QByteArray("ACTION=") + action, "SUBSYSTEM=block",
-                                                        "DEVNAME=" + disk.toLocal8Bit(), "DEVTYPE=disk"});
-    return simdrive::SimTestbed::sendToEventSocket(socketPath.toStdString(), message.constData(),
-                                                   size_t(message.size()));
 }
 
 void pullDrive(simdrive::SimDrive *drive)

@@ -35,10 +35,6 @@ bool writePartitionTable(const std::string &imagePath, int count);
 // VmRSS of a process in KiB; -1 when it cannot be read.
 qint64 residentKiB(qint64 pid);
 
-// A uevent for a whole disk, sent to the testbed's event socket
-// (simdrive::SimTestbed::eventSocket).
-bool sendDiskEvent(const QString &socketPath, const char *action, const QString &disk);
-
 // From now on the drive fails every command it is sent, as a drive pulled
 // out of its port does: every ATA command and SCSI operation is aborted.
 void pullDrive(simdrive::SimDrive *drive);

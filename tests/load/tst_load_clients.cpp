@@ -4,9 +4,10 @@
 // service finishes or refuses what it holds and serves the next call.
 #include "bus_reply.h"
 #include "bytes.h"
-#include "drive_support.h"
 #include "failure_injection.h"
 #include "load_support.h"
+#include "machine.h"
+#include "service_log.h"
 #include "wait.h"
 
 #include <QDBusConnection>
@@ -40,14 +41,14 @@ class LoadClientsTest : public QObject
 {
     Q_OBJECT
 
-    DriveBus m_bus;
+    testing::Machine m_machine;
     QTemporaryDir m_files;
     DriveAnswers m_sda;
     DriveAnswers m_sdb;
 
     QByteArray identify(const QString &device)
     {
-        return testing::bytesOf(m_bus.rig().call(QStringLiteral("getIdentify"), {device, 0}));
+        return testing::bytesOf(m_machine.rig().call(QStringLiteral("getIdentify"), {device, 0}));
     }
 
     bool sawCommands(simdrive::SimDrive *drive, size_t count)
@@ -59,25 +60,27 @@ private slots:
     void initTestCase()
     {
         QVERIFY(m_files.isValid());
-        QVERIFY2(m_bus.addDriveFromFile("sda", SIMDRIVE_DRIVES_DIR "/healthy.drive"), qPrintable(m_bus.error()));
-        QVERIFY2(m_bus.addDrive("sdb", drivetest::driveText("max_firmware_size = 33554432\n")),
-                 qPrintable(m_bus.error()));
-        QVERIFY2(m_bus.start(), qPrintable(m_bus.error()));
-        m_sda = answersOf(QStringLiteral("/dev/sda"), *m_bus.drive("sda"));
-        m_sdb = answersOf(QStringLiteral("/dev/sdb"), *m_bus.drive("sdb"));
+        QVERIFY2(m_machine.addDriveFile(QStringLiteral("sda"), QStringLiteral("healthy.drive")),
+                 qPrintable(m_machine.error()));
+        QVERIFY2(m_machine.addDrive(QStringLiteral("sdb"),
+                                    testing::driveText(QStringLiteral("max_firmware_size = 33554432\n"))),
+                 qPrintable(m_machine.error()));
+        QVERIFY2(m_machine.start(), qPrintable(m_machine.error()));
+        m_sda = answersOf(QStringLiteral("/dev/sda"), *m_machine.drive(QStringLiteral("sda")));
+        m_sdb = answersOf(QStringLiteral("/dev/sdb"), *m_machine.drive(QStringLiteral("sdb")));
     }
 
     void cleanup()
     {
-        m_bus.drive("sda")->clearInjections();
-        m_bus.drive("sdb")->clearInjections();
-        m_bus.drive("sda")->clearCommandLog();
-        m_bus.drive("sdb")->clearCommandLog();
+        m_machine.drive(QStringLiteral("sda"))->clearInjections();
+        m_machine.drive(QStringLiteral("sdb"))->clearInjections();
+        m_machine.drive(QStringLiteral("sda"))->clearCommandLog();
+        m_machine.drive(QStringLiteral("sdb"))->clearCommandLog();
     }
 
     void cleanupTestCase()
     {
-        m_bus.stop();
+        m_machine.stop();
     }
 
     // The drive holds IDENTIFY for two seconds and then reports a time-out;
@@ -87,31 +90,32 @@ private slots:
     {
         simdrive::Injection late;
         QVERIFY(simdrive::parseInjection(simdrive::InjectionKind::Timeout, "ata:EC 2000", &late));
-        m_bus.drive("sda")->addInjection(late);
-        const QStringList before = m_bus.rig().serviceLog();
+        m_machine.drive(QStringLiteral("sda"))->addInjection(late);
+        const QStringList before = m_machine.rig().serviceLog();
 
         std::unique_ptr<QProcess> client =
-            startClientProcess(m_bus.rig(), QStringLiteral("getIdentify"),
+            startClientProcess(m_machine.rig(), QStringLiteral("getIdentify"),
                                {QStringLiteral("string:/dev/sda"), QStringLiteral("int32:0")});
         QVERIFY(client);
-        QVERIFY2(sawCommands(m_bus.drive("sda"), 1), "the client's IDENTIFY never reached the drive");
+        QVERIFY2(sawCommands(m_machine.drive(QStringLiteral("sda")), 1),
+                 "the client's IDENTIFY never reached the drive");
         killClient(client.get());
 
         QElapsedTimer clock;
         clock.start();
         QCOMPARE(identify(QStringLiteral("/dev/sdb")), m_sdb.identify);
-        QVERIFY(processAlive(m_bus.rig().servicePid()));
+        QVERIFY(processAlive(m_machine.rig().servicePid()));
         // The drive saw the one command and answered it with a time-out.
-        const std::vector<simdrive::CommandRecord> log = m_bus.drive("sda")->commandLog();
+        const std::vector<simdrive::CommandRecord> log = m_machine.drive(QStringLiteral("sda"))->commandLog();
         QCOMPARE(log.size(), size_t(1));
         QCOMPARE(int(log[0].hostStatus), int(simdrive::kDidTimeOut));
 
-        m_bus.drive("sda")->clearInjections();
+        m_machine.drive(QStringLiteral("sda"))->clearInjections();
         QCOMPARE(identify(QStringLiteral("/dev/sda")), m_sda.identify);
         if (!ServiceRig::logCaptured())
             QSKIP("another system logger owns /dev/log; log lines are not captured here");
         QString missing;
-        QVERIFY2(drivetest::logGained(m_bus.rig(), before, {QStringLiteral("getidentify info failed")}, &missing),
+        QVERIFY2(testing::logGained(m_machine.rig(), before, {QStringLiteral("getidentify info failed")}, &missing),
                  qPrintable(missing));
     }
 
@@ -124,18 +128,18 @@ private slots:
         const QString path = m_files.filePath(QStringLiteral("gone.bin"));
         QVERIFY(testing::writeFile(path, firmware));
 
-        std::unique_ptr<QProcess> client = startClientProcess(m_bus.rig(), QStringLiteral("updateFW"),
+        std::unique_ptr<QProcess> client = startClientProcess(m_machine.rig(), QStringLiteral("updateFW"),
                                                               {QStringLiteral("string:/dev/sdb"),
                                                                QStringLiteral("string:") + path, QStringLiteral("int32:0")});
         QVERIFY(client);
-        simdrive::SimDrive *sdb = m_bus.drive("sdb");
+        simdrive::SimDrive *sdb = m_machine.drive(QStringLiteral("sdb"));
         QVERIFY2(testing::waitUntil([sdb]() { return sdb->firmwarePieces() >= 4; }, 30000),
                  "the download did not start");
         killClient(client.get());
         const unsigned piecesAtKill = sdb->firmwarePieces();
 
         QCOMPARE(identify(QStringLiteral("/dev/sda")), m_sda.identify);
-        QVERIFY(processAlive(m_bus.rig().servicePid()));
+        QVERIFY(processAlive(m_machine.rig().servicePid()));
         QVERIFY2(piecesAtKill < 512, "the download had ended before its client was killed");
         QCOMPARE(sdb->firmwarePieces(), 512u);
         const std::vector<uint8_t> received = sdb->receivedFirmware();
@@ -156,14 +160,14 @@ private slots:
         QVERIFY(testing::writeFile(path, testing::firmwarePattern(200000, 5)));
         simdrive::Injection late;
         QVERIFY(simdrive::parseInjection(simdrive::InjectionKind::Timeout, "ata:EC 4000", &late));
-        m_bus.drive("sda")->addInjection(late);
-        const QStringList before = m_bus.rig().serviceLog();
+        m_machine.drive(QStringLiteral("sda"))->addInjection(late);
+        const QStringList before = m_machine.rig().serviceLog();
 
-        QDBusPendingCall held = m_bus.rig().connection().asyncCall(
+        QDBusPendingCall held = m_machine.rig().connection().asyncCall(
             testing::serviceCall(QStringLiteral("getIdentify"), {QStringLiteral("/dev/sda"), 0}), 60000);
-        QVERIFY2(sawCommands(m_bus.drive("sda"), 1), "the slow IDENTIFY never reached the drive");
+        QVERIFY2(sawCommands(m_machine.drive(QStringLiteral("sda")), 1), "the slow IDENTIFY never reached the drive");
 
-        std::unique_ptr<QProcess> client = startClientProcess(m_bus.rig(), QStringLiteral("updateFW"),
+        std::unique_ptr<QProcess> client = startClientProcess(m_machine.rig(), QStringLiteral("updateFW"),
                                                               {QStringLiteral("string:/dev/sdb"),
                                                                QStringLiteral("string:") + path, QStringLiteral("int32:0")});
         QVERIFY(client);
@@ -181,10 +185,10 @@ private slots:
         // authorized as before.
         QCOMPARE(identify(QStringLiteral("/dev/sdb")), m_sdb.identify);
         QString missing;
-        QVERIFY2(drivetest::logGained(m_bus.rig(), before, {QStringLiteral("updateFW AUTHOR_FAILED")}, &missing),
+        QVERIFY2(testing::logGained(m_machine.rig(), before, {QStringLiteral("updateFW AUTHOR_FAILED")}, &missing),
                  "the killed client's call never reached the service");
         // Only the IDENTIFY just above reached sdb.
-        const std::vector<simdrive::CommandRecord> log = m_bus.drive("sdb")->commandLog();
+        const std::vector<simdrive::CommandRecord> log = m_machine.drive(QStringLiteral("sdb"))->commandLog();
         QCOMPARE(log.size(), size_t(1));
         QCOMPARE(int(log[0].cdb.at(14)), 0xEC);
         QFile::remove(path);

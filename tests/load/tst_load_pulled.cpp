@@ -5,10 +5,10 @@
 // nothing that was not done, and stay up for the next call.
 #include "bus_reply.h"
 #include "bytes.h"
-#include "drive_support.h"
 #include "faulty_disk.h"
 #include "load_support.h"
 #include "loop_device.h"
+#include "machine.h"
 #include "result_codes.h"
 #include "root_only_dir.h"
 #include "scan_recorder.h"
@@ -34,33 +34,35 @@ class LoadPulledTest : public QObject
 {
     Q_OBJECT
 
-    DriveBus m_bus;
+    testing::Machine m_machine;
     QTemporaryDir m_files;
     DriveAnswers m_sda;
     DriveAnswers m_sdb;
 
-    bool serviceAlive() { return ::kill(static_cast<pid_t>(m_bus.rig().servicePid()), 0) == 0; }
+    bool serviceAlive() { return ::kill(static_cast<pid_t>(m_machine.rig().servicePid()), 0) == 0; }
 
     QDBusMessage identify(const QString &device)
     {
-        return m_bus.rig().call(QStringLiteral("getIdentify"), {device, 0});
+        return m_machine.rig().call(QStringLiteral("getIdentify"), {device, 0});
     }
 
 private slots:
     void initTestCase()
     {
         QVERIFY(m_files.isValid());
-        QVERIFY2(m_bus.addDriveFromFile("sda", SIMDRIVE_DRIVES_DIR "/healthy.drive"), qPrintable(m_bus.error()));
-        QVERIFY2(m_bus.addDrive("sdb", drivetest::driveText("max_firmware_size = 33554432\n")),
-                 qPrintable(m_bus.error()));
-        QVERIFY2(m_bus.start(), qPrintable(m_bus.error()));
-        m_sda = answersOf(QStringLiteral("/dev/sda"), *m_bus.drive("sda"));
-        m_sdb = answersOf(QStringLiteral("/dev/sdb"), *m_bus.drive("sdb"));
+        QVERIFY2(m_machine.addDriveFile(QStringLiteral("sda"), QStringLiteral("healthy.drive")),
+                 qPrintable(m_machine.error()));
+        QVERIFY2(m_machine.addDrive(QStringLiteral("sdb"),
+                                    testing::driveText(QStringLiteral("max_firmware_size = 33554432\n"))),
+                 qPrintable(m_machine.error()));
+        QVERIFY2(m_machine.start(), qPrintable(m_machine.error()));
+        m_sda = answersOf(QStringLiteral("/dev/sda"), *m_machine.drive(QStringLiteral("sda")));
+        m_sdb = answersOf(QStringLiteral("/dev/sdb"), *m_machine.drive(QStringLiteral("sdb")));
     }
 
     void cleanupTestCase()
     {
-        m_bus.stop();
+        m_machine.stop();
     }
 
     // The drive is pulled after some pieces of a 32 MiB download: the piece
@@ -68,13 +70,13 @@ private slots:
     // answers 14. The drive keeps only the pieces before it.
     void drivePulledDuringFirmwareDownload()
     {
-        simdrive::SimDrive *sdb = m_bus.drive("sdb");
+        simdrive::SimDrive *sdb = m_machine.drive(QStringLiteral("sdb"));
         sdb->clearCommandLog();
         const QByteArray firmware = testing::firmwarePattern(kDownloadBytes, 77);
         const QString path = m_files.filePath(QStringLiteral("pulled.bin"));
         QVERIFY(testing::writeFile(path, firmware));
 
-        QDBusPendingCall download = m_bus.rig().connection().asyncCall(
+        QDBusPendingCall download = m_machine.rig().connection().asyncCall(
             testing::serviceCall(QStringLiteral("updateFW"), {QStringLiteral("/dev/sdb"), path, 0}), 300000);
         const bool started = testing::waitUntil(
             [sdb, &download]() { return sdb->firmwarePieces() >= 16 || download.isFinished(); }, 60000);
@@ -112,7 +114,7 @@ private slots:
         const QString smallPath = m_files.filePath(QStringLiteral("again.bin"));
         QVERIFY(testing::writeFile(smallPath, small));
         QCOMPARE(testing::intOf(
-                     m_bus.rig().call(QStringLiteral("updateFW"), {QStringLiteral("/dev/sdb"), smallPath, 0})),
+                     m_machine.rig().call(QStringLiteral("updateFW"), {QStringLiteral("/dev/sdb"), smallPath, 0})),
                  int(SERVICE_OK));
         QByteArray padded = small;
         padded.append(QByteArray((512 - small.size() % 512) % 512, '\0'));
@@ -134,10 +136,11 @@ private slots:
         const QString scanned = links.filePath(QStringLiteral("pulled-disk"));
         QVERIFY(links.isValid() && QFile::link(disk.device(), scanned));
         testing::ScanRecorder scan;
-        QVERIFY(scan.listen(m_bus.rig()));
-        const QStringList before = m_bus.rig().serviceLog();
+        QVERIFY(scan.listen(m_machine.rig()));
+        const QStringList before = m_machine.rig().serviceLog();
 
-        QCOMPARE(testing::intOf(m_bus.rig().call(QStringLiteral("diskScan"), {scanned, false, 0})), int(SERVICE_OK));
+        QCOMPARE(testing::intOf(m_machine.rig().call(QStringLiteral("diskScan"), {scanned, false, 0})),
+                 int(SERVICE_OK));
         QVERIFY2(testing::waitUntil([&scan]() { return scan.stream().size() >= 8; }, 60000),
                  "the scan did not get going");
         QVERIFY(disk.pull());
@@ -160,9 +163,9 @@ private slots:
         QVERIFY(serviceAlive());
         QCOMPARE(testing::bytesOf(identify(QStringLiteral("/dev/sda"))), m_sda.identify);
         if (ServiceRig::logCaptured()) {
-            QVERIFY(m_bus.rig().waitForLog(QStringLiteral("dbus::slot_work_done")));
+            QVERIFY(m_machine.rig().waitForLog(QStringLiteral("dbus::slot_work_done")));
             const QString failed = QStringLiteral("disk scan error read failed. lm error:5");
-            QCOMPARE(m_bus.rig().serviceLog().count(failed) - before.count(failed), 64 - readable);
+            QCOMPARE(m_machine.rig().serviceLog().count(failed) - before.count(failed), 64 - readable);
         }
 
         // A healthy disk is scanned next as if nothing had happened.
@@ -171,7 +174,7 @@ private slots:
         const QString healthyLink = links.filePath(QStringLiteral("healthy-disk"));
         QVERIFY(QFile::link(healthy.device(), healthyLink));
         scan.clear();
-        QCOMPARE(testing::intOf(m_bus.rig().call(QStringLiteral("diskScan"), {healthyLink, false, 0})),
+        QCOMPARE(testing::intOf(m_machine.rig().call(QStringLiteral("diskScan"), {healthyLink, false, 0})),
                  int(SERVICE_OK));
         QVERIFY(testing::waitUntil([&scan]() { return scan.done().size() == 1; }, 60000));
         const testing::ScanBlock good = qMakePair(kMiB, int(SCAN_BLOCK_GOOD));

@@ -6,10 +6,10 @@
 // flat once it has warmed up.
 #include "bus_reply.h"
 #include "call_client.h"
-#include "drive_support.h"
 #include "faulty_disk.h"
 #include "hotplug_events.h"
 #include "load_support.h"
+#include "machine.h"
 #include "result_codes.h"
 #include "root_only_dir.h"
 #include "scan_recorder.h"
@@ -69,49 +69,50 @@ class LoadServiceTest : public QObject
 {
     Q_OBJECT
 
-    DriveBus m_bus;
+    testing::Machine m_machine;
     LoadExpectations m_expected;
 
-    qint64 servicePid() { return m_bus.rig().servicePid(); }
+    qint64 servicePid() { return m_machine.rig().servicePid(); }
 
 private slots:
     void initTestCase()
     {
         const char *samples[] = {"healthy", "worn-above-threshold", "frozen"};
         for (int i = 0; i < 3; ++i) {
-            const std::string name = std::string("sd") + char('a' + i);
-            QVERIFY2(m_bus.addDriveFromFile(name, std::string(SIMDRIVE_DRIVES_DIR "/") + samples[i] + ".drive"),
-                     qPrintable(m_bus.error()));
+            const QString name = QStringLiteral("sd") + QChar('a' + i);
+            QVERIFY2(m_machine.addDriveFile(name, QLatin1String(samples[i]) + QStringLiteral(".drive")),
+                     qPrintable(m_machine.error()));
             // sda has one partition, sdb two, sdc three.
-            QVERIFY(loadtest::writePartitionTable(m_bus.testbed().umockdevDir() + "/dev/" + name, i + 1));
+            QVERIFY(loadtest::writePartitionTable(m_machine.testbed().umockdevDir() + "/dev/" + name.toStdString(),
+                                                  i + 1));
         }
-        QVERIFY2(m_bus.start(), qPrintable(m_bus.error()));
+        QVERIFY2(m_machine.start(), qPrintable(m_machine.error()));
 
         // The answers every client will expect, from the drives themselves
         // and, for the shell-tool methods, from one call before the load.
         for (int i = 0; i < 3; ++i) {
             const QString device = QStringLiteral("/dev/sd%1").arg(QChar('a' + i));
-            m_expected.drives << loadtest::answersOf(device, *m_bus.drive(device.mid(5).toStdString()));
+            m_expected.drives << loadtest::answersOf(device, *m_machine.drive(device.mid(5)));
             const QByteArray info =
-                testing::bytesOf(m_bus.rig().call(QStringLiteral("getDiskinfo"), {device}));
+                testing::bytesOf(m_machine.rig().call(QStringLiteral("getDiskinfo"), {device}));
             // A header of 88 bytes with the name, then one record per partition.
             QCOMPARE(info.size(), 88 + 80 * (i + 1));
             QCOMPARE(info.left(9), device.toLatin1() + '\0');
             m_expected.diskInfo.insert(device, info);
         }
         m_expected.diskList = QStringList{QStringLiteral("/dev/sda"), QStringLiteral("/dev/sdb"), QStringLiteral("/dev/sdc")};
-        const QDBusMessage list = m_bus.rig().call(QStringLiteral("getDisklist"));
+        const QDBusMessage list = m_machine.rig().call(QStringLiteral("getDisklist"));
         QCOMPARE(list.arguments().value(0).toStringList(), m_expected.diskList);
     }
 
     void cleanupTestCase()
     {
-        m_bus.stop();
+        m_machine.stop();
     }
 
     void callsScanAndHotplugTogether()
     {
-        ServiceRig &rig = m_bus.rig();
+        ServiceRig &rig = m_machine.rig();
         testing::FaultyDisk disk(kScanBlocks * kMiB, {QStringLiteral("%1M:1M").arg(kBadBlock)}, 5);
         QVERIFY2(!disk.device().isEmpty(), qPrintable(disk.error()));
         // umockdev's preload answers every ioctl on a /dev node the testbed
@@ -123,8 +124,6 @@ private slots:
         QVERIFY(scan.listen(rig));
         testing::HotplugRecorder hotplug;
         QVERIFY(hotplug.listen(rig));
-        const QString eventSocket = QString::fromStdString(m_bus.testbed().eventSocket());
-        QVERIFY2(!eventSocket.isEmpty(), "the service's uevent socket did not appear in the testbed");
 
         const qint64 rssBefore = loadtest::residentKiB(servicePid());
         QVERIFY(rssBefore > 0);
@@ -171,10 +170,10 @@ private slots:
             if (eventClock.elapsed() >= kEventIntervalMs) {
                 eventClock.restart();
                 const int n = sent.size();
-                const QString diskName = QStringLiteral("/dev/mvkload%1").arg(n);
+                const QString diskName = QStringLiteral("mvkload%1").arg(n);
                 const bool add = n % 2 == 0;
-                if (loadtest::sendDiskEvent(eventSocket, add ? "add" : "remove", diskName))
-                    sent << qMakePair(add ? 1 : 0, diskName);
+                if (m_machine.sendDiskEvent(add ? "add" : "remove", diskName))
+                    sent << qMakePair(add ? 1 : 0, QStringLiteral("/dev/") + diskName);
                 else
                     ++unsent;
             }

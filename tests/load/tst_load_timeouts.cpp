@@ -4,9 +4,9 @@
 // the next call, queued behind it by another client, must be served.
 #include "bus_reply.h"
 #include "bytes.h"
-#include "drive_support.h"
 #include "failure_injection.h"
 #include "load_support.h"
+#include "machine.h"
 #include "result_codes.h"
 #include "wait.h"
 
@@ -41,7 +41,7 @@ class LoadTimeoutsTest : public QObject
 {
     Q_OBJECT
 
-    DriveBus m_bus;
+    testing::Machine m_machine;
     QTemporaryDir m_files;
     DriveAnswers m_sda;
     DriveAnswers m_sdb;
@@ -57,12 +57,14 @@ private slots:
     void initTestCase()
     {
         QVERIFY(m_files.isValid());
-        QVERIFY2(m_bus.addDriveFromFile("sda", SIMDRIVE_DRIVES_DIR "/healthy.drive"), qPrintable(m_bus.error()));
-        QVERIFY2(m_bus.addDriveFromFile("sdb", SIMDRIVE_DRIVES_DIR "/worn-above-threshold.drive"), qPrintable(m_bus.error()));
-        QVERIFY2(m_bus.start(), qPrintable(m_bus.error()));
-        QVERIFY(QDBusConnection::connectToBus(m_bus.rig().busAddress(), m_other).isConnected());
-        m_sda = answersOf(QStringLiteral("/dev/sda"), *m_bus.drive("sda"));
-        m_sdb = answersOf(QStringLiteral("/dev/sdb"), *m_bus.drive("sdb"));
+        QVERIFY2(m_machine.addDriveFile(QStringLiteral("sda"), QStringLiteral("healthy.drive")),
+                 qPrintable(m_machine.error()));
+        QVERIFY2(m_machine.addDriveFile(QStringLiteral("sdb"), QStringLiteral("worn-above-threshold.drive")),
+                 qPrintable(m_machine.error()));
+        QVERIFY2(m_machine.start(), qPrintable(m_machine.error()));
+        QVERIFY(QDBusConnection::connectToBus(m_machine.rig().busAddress(), m_other).isConnected());
+        m_sda = answersOf(QStringLiteral("/dev/sda"), *m_machine.drive(QStringLiteral("sda")));
+        m_sdb = answersOf(QStringLiteral("/dev/sdb"), *m_machine.drive(QStringLiteral("sdb")));
         // 200,000 bytes: pieces at blocks 0, 128, 256 and 384.
         m_firmware = m_files.filePath(QStringLiteral("late.bin"));
         QVERIFY(testing::writeFile(m_firmware, testing::firmwarePattern(200000, 3)));
@@ -70,14 +72,14 @@ private slots:
 
     void cleanup()
     {
-        m_bus.drive("sda")->clearInjections();
-        m_bus.drive("sda")->clearCommandLog();
+        m_machine.drive(QStringLiteral("sda"))->clearInjections();
+        m_machine.drive(QStringLiteral("sda"))->clearCommandLog();
     }
 
     void cleanupTestCase()
     {
         QDBusConnection::disconnectFromBus(m_other);
-        m_bus.stop();
+        m_machine.stop();
     }
 
     void lateCommandFailsAndTheNextCallIsServed_data()
@@ -111,7 +113,7 @@ private slots:
         QFETCH(int, delayMs);
         QFETCH(QVariant, failure);
         QFETCH(int, commands);
-        simdrive::SimDrive *sda = m_bus.drive("sda");
+        simdrive::SimDrive *sda = m_machine.drive(QStringLiteral("sda"));
         simdrive::Injection injection;
         QVERIFY(simdrive::parseInjection(simdrive::InjectionKind::Timeout,
                                          (late + QStringLiteral(" %1").arg(delayMs)).toStdString(), &injection));
@@ -120,7 +122,7 @@ private slots:
         // The late call, and behind it another client's call to another drive.
         QElapsedTimer clock;
         clock.start();
-        QDBusPendingCall lateCall = callAsync(m_bus.rig().connection().name(), method, args);
+        QDBusPendingCall lateCall = callAsync(m_machine.rig().connection().name(), method, args);
         QVERIFY2(testing::waitUntil([sda, commands]() { return int(sda->commandLog().size()) >= commands; }, 30000),
                  "the late command never reached the drive");
         QDBusPendingCall next = callAsync(m_other, QStringLiteral("getSamrtd0"), {QStringLiteral("/dev/sdb"), 0});
@@ -147,7 +149,7 @@ private slots:
         // The drive answers again: so does the service.
         sda->clearInjections();
         sda->clearCommandLog();
-        const QDBusMessage again = m_bus.rig().call(method, args, 120000);
+        const QDBusMessage again = m_machine.rig().call(method, args, 120000);
         if (method == QLatin1String("getIdentify"))
             QCOMPARE(testing::bytesOf(again), m_sda.identify);
         else if (method == QLatin1String("getSamrtd0"))
