@@ -1,8 +1,8 @@
 #include "singleinstance.h"
+#include "wait.h"
 
 #include <QDate>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
@@ -194,11 +194,8 @@ void TestSingleInstance::twoCopiesOfProgram()
     QProcess first;
     first.start(kProgram, QStringList());
     QVERIFY(first.waitForStarted());
-    QElapsedTimer clock;
-    clock.start();
-    while (!lockedElsewhere(MORVIK_TEST_LOCK_FILE) && clock.elapsed() < 15000
-           && first.state() == QProcess::Running)
-        QTest::qWait(20);
+    testing::waitUntil(
+        [&first] { return lockedElsewhere(MORVIK_TEST_LOCK_FILE) || first.state() != QProcess::Running; }, 15000);
     QVERIFY2(lockedElsewhere(MORVIK_TEST_LOCK_FILE), "the first copy did not take the lock");
 
     QProcess second;

@@ -3,10 +3,10 @@
 // with the device's /dev path, and the service's bus client must see exactly
 // one add and one remove for the disk and nothing for its partitions.
 #include "hotplug_events.h"
+#include "run_command.h"
 #include "servicerig.h"
 
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryFile>
 #include <QtTest>
 
@@ -18,22 +18,11 @@
 
 namespace {
 
-int run(const QString &program, const QStringList &args, const QByteArray &input = QByteArray())
-{
-    QProcess process;
-    process.start(program, args);
-    if (!input.isEmpty()) {
-        process.write(input);
-        process.closeWriteChannel();
-    }
-    if (!process.waitForFinished(30000))
-        return -1;
-    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-}
+using testing::runCommand;
 
 bool settle()
 {
-    return run(QStringLiteral("udevadm"), {QStringLiteral("settle"), QStringLiteral("--timeout=20")}) == 0;
+    return runCommand(QStringLiteral("udevadm"), {QStringLiteral("settle"), QStringLiteral("--timeout=20")}) == 0;
 }
 
 // A loop disk number of our own, created with LOOP_CTL_ADD and removed again
@@ -48,7 +37,7 @@ public:
     ~LoopDisk()
     {
         if (m_number >= 0) {
-            run(QStringLiteral("losetup"), {QStringLiteral("-d"), path()});
+            runCommand(QStringLiteral("losetup"), {QStringLiteral("-d"), path()});
             remove();
         }
         if (m_control >= 0)
@@ -102,7 +91,7 @@ class HotplugLoopTest : public QObject
 private slots:
     void initTestCase()
     {
-        QVERIFY2(run(QStringLiteral("udevadm"), {QStringLiteral("control"), QStringLiteral("--ping")}) == 0,
+        QVERIFY2(runCommand(QStringLiteral("udevadm"), {QStringLiteral("control"), QStringLiteral("--ping")}) == 0,
                  "no udev daemon answers; the hotplug.udevd.start fixture starts one");
         QVERIFY(m_rig.start());
         QVERIFY2(testing::wait_for_uevent_socket(m_rig.servicePid()), "the service bound no uevent socket");
@@ -116,7 +105,8 @@ private slots:
         QVERIFY(image.open());
         QVERIFY(image.resize(8 << 20));
         image.close();
-        QCOMPARE(run(QStringLiteral("sfdisk"), {QStringLiteral("-q"), image.fileName()}, "label: dos\n,,L\n"), 0);
+        const QByteArray onePartition = "label: dos\n,,L\n";
+        QCOMPARE(runCommand(QStringLiteral("sfdisk"), {QStringLiteral("-q"), image.fileName()}, onePartition), 0);
 
         LoopDisk disk;
         QVERIFY(disk.add());
@@ -124,14 +114,14 @@ private slots:
 
         // This kernel reads no partition tables itself; partx adds the
         // partition through the block layer, which announces it as usual.
-        QCOMPARE(run(QStringLiteral("losetup"), {disk.path(), image.fileName()}), 0);
-        QCOMPARE(run(QStringLiteral("partx"), {QStringLiteral("-a"), disk.path()}), 0);
+        QCOMPARE(runCommand(QStringLiteral("losetup"), {disk.path(), image.fileName()}), 0);
+        QCOMPARE(runCommand(QStringLiteral("partx"), {QStringLiteral("-a"), disk.path()}), 0);
         QVERIFY(settle());
         const QString partition = disk.name() + QStringLiteral("p1");
         QVERIFY2(QFile::exists(QStringLiteral("/sys/block/%1/%2").arg(disk.name(), partition)),
                  "the kernel made no partition");
-        QCOMPARE(run(QStringLiteral("partx"), {QStringLiteral("-d"), disk.path()}), 0);
-        QCOMPARE(run(QStringLiteral("losetup"), {QStringLiteral("-d"), disk.path()}), 0);
+        QCOMPARE(runCommand(QStringLiteral("partx"), {QStringLiteral("-d"), disk.path()}), 0);
+        QCOMPARE(runCommand(QStringLiteral("losetup"), {QStringLiteral("-d"), disk.path()}), 0);
         QVERIFY(settle());
 
         const QString path = disk.path();
