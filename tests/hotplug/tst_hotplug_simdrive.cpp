@@ -4,6 +4,7 @@
 // client as hotplus_signal just as the real channel's do.
 #include "hotplug_events.h"
 #include "machine.h"
+#include "result_codes.h"
 #include "sim_testbed.h"
 
 #include <QtTest>
@@ -53,7 +54,7 @@ private slots:
         QCOMPARE(m_recorder.statusesFor(QStringLiteral("/dev/sda")), QList<int>({1, 0}));
         QVERIFY(m_recorder.statusesFor(QStringLiteral("/dev/sda1")).isEmpty());
         // The service still answers: the redirected socket did not take it down.
-        QCOMPARE(m_machine->callInt(QStringLiteral("setHotplug"), {0}), 0);
+        QCOMPARE(m_machine->callInt(QStringLiteral("setHotplug"), {0}), int(SERVICE_OK));
     }
 
     void cleanupTestCase()

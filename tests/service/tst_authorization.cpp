@@ -1,6 +1,7 @@
 // Who may call what: polkit judges the calling process, refusals answer the
 // method's refusal value and log its AUTHOR_FAILED line.
 #include "bus_reply.h"
+#include "result_codes.h"
 #include "servicerig.h"
 #include "service_log.h"
 
@@ -36,23 +37,24 @@ private slots:
         QTest::addColumn<QString>("answer");
         QTest::addColumn<QString>("logLine");
         const QString empty = QStringLiteral("(@ay [],)");
-        const QString six = QStringLiteral("(6,)");
+        const QString notAuthorized = QStringLiteral("(%1,)").arg(SERVICE_NOT_AUTHORIZED);
         const QStringList dev{QStringLiteral("/dev/sda"), QStringLiteral("0")};
         const QStringList devPwd{QStringLiteral("/dev/sda"), QStringLiteral("secret"), QStringLiteral("0")};
         QTest::newRow("getIdentify") << "getIdentify" << dev << empty << "getidentify AUTHOR_FAILED '6'";
         QTest::newRow("getFd") << "getFd" << dev << empty << "getFD AUTHOR_FAILED '0'";
-        QTest::newRow("fsTrim") << "fsTrim" << QStringList() << six << "fsTrim AUTHOR_FAILED '0'";
-        QTest::newRow("setPassword") << "setPassword" << devPwd << six << "setPassword AUTHOR_FAILED '0'";
-        QTest::newRow("securityErase") << "securityErase" << devPwd << six << "securityErase AUTHOR_FAILED '0'";
+        QTest::newRow("fsTrim") << "fsTrim" << QStringList() << notAuthorized << "fsTrim AUTHOR_FAILED '0'";
+        QTest::newRow("setPassword") << "setPassword" << devPwd << notAuthorized << "setPassword AUTHOR_FAILED '0'";
+        QTest::newRow("securityErase") << "securityErase" << devPwd << notAuthorized
+                                       << "securityErase AUTHOR_FAILED '0'";
         QTest::newRow("getSamrtd0") << "getSamrtd0" << dev << empty << "getSamrtd0 AUTHOR_FAILED '0'";
         QTest::newRow("getSamrtd1") << "getSamrtd1" << dev << empty << "getSamrtd1 AUTHOR_FAILED '0'";
         QTest::newRow("updateFW") << "updateFW"
                                   << QStringList{QStringLiteral("/dev/sda"), QStringLiteral("/tmp/fw.bin"), QStringLiteral("0")}
-                                  << six << "updateFW AUTHOR_FAILED";
+                                  << notAuthorized << "updateFW AUTHOR_FAILED";
         QTest::newRow("diskScan") << "diskScan"
                                   << QStringList{QStringLiteral("/dev/sda"), QStringLiteral("true"), QStringLiteral("1")}
-                                  << six << "diskScan AUTHOR_FAILED";
-        QTest::newRow("diskScanStop") << "diskScanStop" << QStringList() << six << "diskScan AUTHOR_FAILED";
+                                  << notAuthorized << "diskScan AUTHOR_FAILED";
+        QTest::newRow("diskScanStop") << "diskScanStop" << QStringList() << notAuthorized << "diskScan AUTHOR_FAILED";
         QTest::newRow("getDisklist") << "getDisklist" << QStringList() << "(@as [],)" << "getDisklist AUTHOR_FAILED ";
         QTest::newRow("getSysteminfo") << "getSysteminfo" << QStringList{QStringLiteral("/dev/sda")} << empty
                                        << "getSysteminfo AUTHOR_FAILED";
@@ -85,7 +87,8 @@ private slots:
         memcpy(expected.data() + 4, "/dev/sdc", 8);
         QCOMPARE(testing::gdbusBytes(record), expected);
 
-        QCOMPARE(m_rig.gdbusCallAs(kNobody, QStringLiteral("setHotplug"), {QStringLiteral("1")}), QStringLiteral("(0,)"));
+        QCOMPARE(m_rig.gdbusCallAs(kNobody, QStringLiteral("setHotplug"), {QStringLiteral("1")}),
+                 QStringLiteral("(%1,)").arg(SERVICE_OK));
         QCOMPARE(m_rig.gdbusCallAs(kNobody, QStringLiteral("getSysdiskname"), QStringList()).left(1), QStringLiteral("("));
     }
 
@@ -153,7 +156,7 @@ private slots:
         QVERIFY(started);
 
         for (const QString &answer : modifyAnswers)
-            QCOMPARE(answer, QStringLiteral("(6,)"));
+            QCOMPARE(answer, QStringLiteral("(%1,)").arg(SERVICE_NOT_AUTHORIZED));
         QCOMPARE(modifyAnswers.size(), modifies.size());
         QCOMPARE(refused, QStringLiteral("(@ay [],)"));
         if (!ServiceRig::logCaptured())

@@ -1,6 +1,7 @@
 // The service's entry and its small methods, called as root over a private bus.
 #include "bus_reply.h"
 #include "loop_device.h"
+#include "result_codes.h"
 #include "servicerig.h"
 #include "service_log.h"
 
@@ -43,13 +44,13 @@ private slots:
     {
         QCOMPARE(m_rig.runSecondService(), 1);
         // The first one still serves.
-        QCOMPARE(testing::intOf(m_rig.call(QStringLiteral("setHotplug"), {0})), 0);
+        QCOMPARE(testing::intOf(m_rig.call(QStringLiteral("setHotplug"), {0})), int(SERVICE_OK));
     }
 
     void hotplugSwitchAlwaysAnswersZero()
     {
         for (int active : {0, 1, 5}) {
-            QCOMPARE(testing::intOf(m_rig.call(QStringLiteral("setHotplug"), {active})), 0);
+            QCOMPARE(testing::intOf(m_rig.call(QStringLiteral("setHotplug"), {active})), int(SERVICE_OK));
         }
     }
 
@@ -70,7 +71,7 @@ private slots:
 
     void fsTrimAnswersZeroForRoot()
     {
-        QCOMPARE(testing::intOf(m_rig.call(QStringLiteral("fsTrim"))), 0);
+        QCOMPARE(testing::intOf(m_rig.call(QStringLiteral("fsTrim"))), int(SERVICE_OK));
     }
 
     void vendorPageFailures_data()
@@ -119,12 +120,16 @@ private slots:
         QTest::addColumn<int>("answer");
         QTest::addColumn<QString>("logLine");
         for (int type : {2, 3, 9, -1}) {
-            QTest::addRow("setPassword %d", type) << "setPassword" << type << 5 << "setPassword get protocool func failed";
-            QTest::addRow("securityErase %d", type) << "securityErase" << type << 7 << "securityErase get protocool func failed";
+            QTest::addRow("setPassword %d", type) << "setPassword" << type << int(SERVICE_SET_PASSWORD_FAILED)
+                                                  << "setPassword get protocool func failed";
+            QTest::addRow("securityErase %d", type) << "securityErase" << type << int(SERVICE_ERASE_PREPARE_FAILED)
+                                                    << "securityErase get protocool func failed";
         }
         // The SCSI protocol refuses ATA protocol-form commands with 25.
-        QTest::newRow("setPassword SCSI") << "setPassword" << 1 << 5 << "setPassword send cmd return '25'";
-        QTest::newRow("securityErase SCSI") << "securityErase" << 1 << 7 << "securityErase prepare cmd return '25'";
+        QTest::newRow("setPassword SCSI")
+            << "setPassword" << 1 << int(SERVICE_SET_PASSWORD_FAILED) << "setPassword send cmd return '25'";
+        QTest::newRow("securityErase SCSI")
+            << "securityErase" << 1 << int(SERVICE_ERASE_PREPARE_FAILED) << "securityErase prepare cmd return '25'";
     }
 
     void securityMethodsRefuseUnregisteredProtocols()
