@@ -21,6 +21,9 @@
 
 namespace testing {
 
+const char kRootFileSystem[] = "/";
+const char kActiveSwap[] = "[SWAP]";
+
 namespace {
 
 const qint64 kSector = 512;
@@ -104,6 +107,7 @@ bool LoopBackedDisk::build(const QVector<PartitionSpec>& partitions)
         return fail(QStringLiteral("no folder for the disk image: ") + m_dir.errorString());
     m_specs = partitions;
     m_mountPoints.fill(QString(), partitions.size());
+    m_madeMountPoints.fill(QString(), partitions.size());
     LoopOptions options;
     // Partition scanning lets partitions be added, and drops them on detach.
     options.partitionScan = true;
@@ -180,6 +184,9 @@ bool LoopBackedDisk::makeFileSystem(int number)
     if (spec.fileSystem == QLatin1String("ext4")) {
         program = QStringLiteral("mkfs.ext4");
         args << QStringLiteral("-q") << QStringLiteral("-F");
+    } else if (spec.fileSystem == QLatin1String("btrfs")) {
+        program = QStringLiteral("mkfs.btrfs");
+        args << QStringLiteral("-q") << QStringLiteral("-f");
     } else if (spec.fileSystem == QLatin1String("swap")) {
         program = QStringLiteral("mkswap");
     } else if (spec.fileSystem.isEmpty()) {
@@ -222,16 +229,26 @@ QString LoopBackedDisk::partitionNode(int number) const
 
 QString LoopBackedDisk::mount(int number)
 {
+    return mountAt(number, m_dir.filePath(QStringLiteral("mnt%1").arg(number)));
+}
+
+QString LoopBackedDisk::mountAt(int number, const QString& dir)
+{
     if (number < 1 || number > m_partitionDevices.size() || !mountPoint(number).isEmpty()) {
         fail(QStringLiteral("partition %1 is missing or mounted already").arg(number));
         return QString();
     }
-    const QString dir = m_dir.filePath(QStringLiteral("mnt%1").arg(number));
+    if (!QFileInfo::exists(dir)) {
+        if (!QDir().mkpath(dir)) {
+            fail(QStringLiteral("cannot make ") + dir);
+            return QString();
+        }
+        m_madeMountPoints[number - 1] = dir;
+    }
     const QByteArray fileSystem = m_specs[number - 1].fileSystem.toLatin1();
-    if (!QDir().mkpath(dir)
-        || ::mount(QFile::encodeName(partitionNode(number)).constData(), QFile::encodeName(dir).constData(),
-                   fileSystem.constData(), 0, nullptr)
-            != 0) {
+    if (::mount(QFile::encodeName(partitionNode(number)).constData(), QFile::encodeName(dir).constData(),
+                fileSystem.constData(), 0, nullptr)
+        != 0) {
         fail(QStringLiteral("cannot mount partition %1 at %2: %3").arg(number).arg(dir, errnoText()));
         return QString();
     }
@@ -245,7 +262,18 @@ bool LoopBackedDisk::unmount(int number)
     if (dir.isEmpty())
         return true;
     m_mountPoints[number - 1].clear();
-    return testing::unmount(dir) || fail(QStringLiteral("cannot unmount ") + dir);
+    if (!testing::unmount(dir))
+        return fail(QStringLiteral("cannot unmount ") + dir);
+    const QString made = m_madeMountPoints[number - 1];
+    m_madeMountPoints[number - 1].clear();
+    return made.isEmpty() || QDir().rmdir(made) || fail(QStringLiteral("cannot remove ") + made);
+}
+
+QString LoopBackedDisk::shownMountPoint(int number) const
+{
+    if (partitionSpec(number).mountPoint == QLatin1String(kRootFileSystem))
+        return QStringLiteral("/");
+    return mountPoint(number);
 }
 
 bool LoopBackedDisk::makeTailUnreadable(qint64 bytes)

@@ -90,26 +90,36 @@ bool Machine::writeMountTable()
         lines += QStringLiteral("30 1 8:1 / / rw,relatime shared:1 - ext4 /dev/%1 rw\n")
                      .arg(m_systemDisk + QLatin1Char('1'))
                      .toUtf8();
+    QByteArray swaps("Filename\t\t\t\tType\t\tSize\t\tUsed\t\tPriority\n");
     int id = 40;
     for (const auto &entry : m_loopDisks) {
         const LoopBackedDisk &disk = *entry.second;
         for (int number = 1; number <= disk.partitionCount(); ++number) {
-            if (disk.mountPoint(number).isEmpty())
+            const QString node = QStringLiteral("/dev/%1%2").arg(entry.first).arg(number);
+            if (disk.shownAsSwap(number))
+                swaps += QStringLiteral("%1\tpartition\t%2\t0\t-2\n")
+                             .arg(node)
+                             .arg(disk.partitionSpec(number).sizeBytes / 1024)
+                             .toUtf8();
+            if (disk.shownMountPoint(number).isEmpty())
                 continue;
             const dev_t device = disk.partitionDevice(number);
-            lines += QStringLiteral("%1 1 %2:%3 / %4 rw,relatime shared:1 - %5 /dev/%6%7 rw\n")
+            lines += QStringLiteral("%1 1 %2:%3 / %4 rw,relatime shared:1 - %5 %6 rw\n")
                          .arg(id++)
                          .arg(major(device))
                          .arg(minor(device))
-                         .arg(disk.mountPoint(number), disk.partitionSpec(number).fileSystem, entry.first)
-                         .arg(number)
+                         .arg(disk.shownMountPoint(number), disk.partitionSpec(number).fileSystem, node)
                          .toUtf8();
         }
     }
-    const QString dir = QString::fromStdString(m_testbed->umockdevDir()) + QStringLiteral("/proc/self");
-    QFile mountInfo(dir + QStringLiteral("/mountinfo"));
-    if (!QDir().mkpath(dir) || !mountInfo.open(QIODevice::WriteOnly) || mountInfo.write(lines) != lines.size())
-        return fail(QStringLiteral("cannot write the mount table"));
+    lines += m_otherMounts;
+    std::string error;
+    if (!m_testbed->writeFile("proc/self/mountinfo", lines.toStdString(), &error))
+        return fail(QStringLiteral("cannot write the mount table: ") + QString::fromStdString(error));
+    // The swap list goes with loop-backed drives, whose swap lsblk shows.
+    if ((!m_loopDisks.empty() || !m_otherMounts.isEmpty())
+        && !m_testbed->writeFile("proc/swaps", swaps.toStdString(), &error))
+        return fail(QStringLiteral("cannot write the swap list: ") + QString::fromStdString(error));
     return true;
 }
 
@@ -129,9 +139,20 @@ bool Machine::addLoopBackedDrive(const QString &name, const QString &description
     if (!m_testbed->isValid()
         || m_testbed->addBlockBackedDrive(name.toStdString(), description, disk->backing(), &error) == nullptr)
         return fail(name + QStringLiteral(": ") + QString::fromStdString(error));
+    LoopBackedDisk &added = *disk;
     m_loopDisks[name] = std::move(disk);
     m_names << name;
-    return true;
+    if (!m_testbed->addSataHost(name.toStdString(), &error))
+        return fail(name + QStringLiteral(": ") + QString::fromStdString(error));
+    for (int number = 1; number <= added.partitionCount(); ++number) {
+        const QString mountPoint = added.partitionSpec(number).mountPoint;
+        if (mountPoint.isEmpty() || mountPoint == QLatin1String(kRootFileSystem)
+            || mountPoint == QLatin1String(kActiveSwap))
+            continue;
+        if (added.mountAt(number, mountPoint).isEmpty())
+            return fail(name + QStringLiteral(": ") + added.error());
+    }
+    return writeMountTable();
 }
 
 LoopBackedDisk *Machine::loopBackedDisk(const QString &name) const

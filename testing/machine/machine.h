@@ -21,6 +21,8 @@ struct DriveDescription;
 
 namespace testing {
 
+struct SmbiosStrings;
+
 // A machine made to look like one with SATA disks: simulated drives under a
 // umockdev testbed and the real morvik-service in front of them on a private
 // system bus with the real polkitd. Add the drives, start(), then call the
@@ -52,10 +54,12 @@ public:
     // Adds /dev/<name> whose commands (IDENTIFY, SMART, security, ...) the
     // drive model of descriptionText answers while its blocks are a real
     // loop device with these partitions: /dev/<name>1, ... are real block
-    // devices with real file systems (LoopBackedDisk). The drive has the
-    // disk's size, whatever sector count the description gives. Tests that
-    // mount partitions run in a private mount namespace
-    // (private_mount_namespace.h).
+    // devices with real file systems (LoopBackedDisk), each shown in the
+    // mount table as its spec's mount point says (and mounted there when
+    // that is a folder). The drive has the disk's size, whatever sector
+    // count the description gives, and sits behind a SATA host (SCSI device,
+    // AHCI controller) in sysfs. Tests that mount partitions run in a
+    // private mount namespace (private_mount_main.h).
     bool addLoopBackedDrive(const QString &name, const QString &descriptionText,
                             const QVector<PartitionSpec> &partitions);
     LoopBackedDisk *loopBackedDisk(const QString &name) const;
@@ -64,6 +68,15 @@ public:
     // or empty on failure. Unmounting takes it off the table again.
     QString mountPartition(const QString &name, int number);
     bool unmountPartition(const QString &name, int number);
+    // Mount-table lines of other mounts, after the drives' (a device-mapper
+    // root file system, say).
+    bool addOtherMounts(const QByteArray &mountInfoLines);
+
+    // Files of the machine as the service sees them, under the testbed:
+    // writeSystemFile("proc/cpuinfo", ...) for its processors, or its
+    // firmware tables as the kernel exports them.
+    bool writeSystemFile(const QString &relativePath, const QByteArray &contents);
+    bool setFirmwareTables(const SmbiosStrings &strings);
 
     // Starts bus, polkitd and the service in front of the drives; extraEnv
     // goes to the service. useAsSystemBus() then points this process's system
@@ -100,8 +113,9 @@ public:
 
 private:
     bool fail(const QString &message);
-    // $UMOCKDEV_DIR/proc/self/mountinfo: the system disk's root file system
-    // and the mounted partitions of loop-backed drives.
+    // $UMOCKDEV_DIR/proc/self/mountinfo: the system disk's root file system,
+    // the shown partitions of loop-backed drives and the other mounts; and
+    // proc/swaps with their swap partitions.
     bool writeMountTable();
 
     std::unique_ptr<simdrive::SimTestbed> m_testbed;
@@ -110,6 +124,7 @@ private:
     QString m_eventSocket;
     QString m_error;
     QString m_systemDisk;
+    QByteArray m_otherMounts;
     std::map<QString, std::unique_ptr<LoopBackedDisk>> m_loopDisks;
 };
 

@@ -69,6 +69,15 @@ public:
     // be the size of the image.
     SimDrive* addBlockBackedDrive(const std::string& name, const DriveDescription& description,
                                   const BlockBacking& backing, std::string* error);
+    // Puts the drive /dev/<name> (added before) behind its SCSI device, bound
+    // to the sd driver, on an AHCI controller bound to the ahci driver, with
+    // the drivers' modules: the way from a SATA disk to the machine that
+    // sysfs shows, where hwinfo reads a disk's driver modules.
+    bool addSataHost(const std::string& name, std::string* error);
+    // Writes a file of the machine as programs under the testbed see it, such
+    // as "proc/cpuinfo" or "sys/firmware/dmi/tables/DMI" (relative to
+    // umockdevDir(); folders are made as needed).
+    bool writeFile(const std::string& relativePath, const std::string& contents, std::string* error) const;
 
     std::string umockdevDir() const { return rootDir_; }
     std::string workDir() const { return workDir_; }

@@ -19,4 +19,12 @@ std::string diskRecord(const std::string& name, unsigned index, uint64_t sectors
 std::string partitionRecord(const std::string& diskName, unsigned index, unsigned number, uint64_t start,
                             uint64_t sectors, unsigned devMajor, unsigned devMinor);
 
+// The SCSI device above disk `index` (sd driver) and the AHCI controller
+// above all disks (ahci driver), as hwinfo reads a disk's driver modules;
+// model is the SCSI model text, 16 characters at most.
+std::string scsiDevicePath(unsigned index);
+std::string scsiDeviceRecord(unsigned index, const std::string& model);
+extern const char kAhciControllerPath[];
+std::string ahciControllerRecord();
+
 } // namespace simdrive

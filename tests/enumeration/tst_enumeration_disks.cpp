@@ -1,17 +1,18 @@
 // getDisklist, getSysdiskname and getDiskinfo of the real service on
 // simulated SATA disks: real partition tables and file systems, read by the
 // real lsblk, fdisk, df and libblkid.
-#include "fixture_disk.h"
-#include "fixture_machine.h"
-#include "fixture_main.h"
-#include "fixture_records.h"
+#include "machine.h"
+#include "private_mount_main.h"
+#include "service_records.h"
 
 #include <QDBusMessage>
 #include <QFileInfo>
+#include <QTemporaryDir>
 
 #include <sys/statvfs.h>
 
-#include <memory>
+using testing::DriveRecord;
+using testing::PartitionSpec;
 
 namespace {
 
@@ -30,9 +31,9 @@ FsSize fs_size(const QString &dir)
     return {static_cast<quint64>(fs.f_blocks) * fs.f_frsize, static_cast<quint64>(fs.f_bavail) * fs.f_frsize};
 }
 
-PartitionLayout part(qint64 bytes, const QString &fs, const QString &label, const QString &mountPoint)
+PartitionSpec part(qint64 bytes, const QString &fs, const QString &label, const QString &mountPoint)
 {
-    PartitionLayout part;
+    PartitionSpec part;
     part.sizeBytes = bytes;
     part.fileSystem = fs;
     part.label = label;
@@ -40,10 +41,17 @@ PartitionLayout part(qint64 bytes, const QString &fs, const QString &label, cons
     return part;
 }
 
-QByteArray diskInfo(ServiceRig &rig, const QString &device)
+QByteArray diskInfo(testing::Machine &machine, const QString &device)
 {
-    const QDBusMessage reply = rig.call(QStringLiteral("getDiskinfo"), {device});
+    const QDBusMessage reply = machine.call(QStringLiteral("getDiskinfo"), {device});
     return reply.type() == QDBusMessage::ReplyMessage ? reply.arguments().value(0).toByteArray() : QByteArray("no reply");
+}
+
+// A machine with one disk sda on the first SATA port, its partitions laid
+// out, formatted, mounted and shown in the mount table as specs say.
+bool addDisk(testing::Machine &machine, const QVector<PartitionSpec> &partitions)
+{
+    return machine.addLoopBackedDrive(QStringLiteral("sda"), testing::driveText(), partitions);
 }
 
 // The machine's root file system changes under other programs; its free
@@ -68,7 +76,6 @@ public:
 
 private:
     QString m_namespaceError;
-    std::unique_ptr<DevOverlay> m_overlay;
     QTemporaryDir m_scratch;
 
     QString scratch(const QString &name) const { return m_scratch.filePath(name); }
@@ -79,23 +86,17 @@ private slots:
         if (!m_namespaceError.isEmpty())
             QSKIP(qPrintable(QStringLiteral("no private mount namespace: ") + m_namespaceError));
         QVERIFY(m_scratch.isValid());
-        m_overlay.reset(new DevOverlay);
-        QVERIFY2(m_overlay->isMounted(), qPrintable(m_overlay->error()));
     }
-
-    void cleanupTestCase() { m_overlay.reset(); }
 
     // /boot, / and an unmounted partition: only the root is listed, under the
     // root's name and with the machine's root file system's sizes.
     void rootBootAndUnmountedPartition()
     {
-        SimulatedMachine machine(*m_overlay);
-        QVERIFY2(machine.addDisk(QStringLiteral("sda"), 0,
-                                 {part(8 * kMiB, QStringLiteral("ext4"), QString(), QStringLiteral("/boot")),
-                                  part(24 * kMiB, QStringLiteral("ext4"), QString(), QStringLiteral("/")),
-                                  part(16 * kMiB, QStringLiteral("ext4"), QString(), QString())}),
+        testing::Machine machine;
+        QVERIFY2(addDisk(machine, {part(8 * kMiB, QStringLiteral("ext4"), QString(), QStringLiteral("/boot")),
+                                   part(24 * kMiB, QStringLiteral("ext4"), QString(), QStringLiteral("/")),
+                                   part(16 * kMiB, QStringLiteral("ext4"), QString(), QString())}),
                  qPrintable(machine.error()));
-        QVERIFY(machine.writeMountTable());
         QVERIFY2(machine.start(), qPrintable(machine.error()));
         ServiceRig &rig = machine.rig();
         QCOMPARE(rig.call(QStringLiteral("getDisklist")).arguments().value(0).toStringList(),
@@ -103,10 +104,10 @@ private slots:
         QCOMPARE(rig.call(QStringLiteral("getSysdiskname")).arguments().value(0).toString(), QStringLiteral("/dev/sda"));
 
         const FsSize before = fs_size(QStringLiteral("/"));
-        const QByteArray reply = diskInfo(rig, QStringLiteral("/dev/sda"));
+        const QByteArray reply = diskInfo(machine, QStringLiteral("/dev/sda"));
         const FsSize after = fs_size(QStringLiteral("/"));
         QCOMPARE(reply.size(), 88 + 3 * 80);
-        const DriveRecord drive = decode_drive_record(reply);
+        const DriveRecord drive = testing::decodeDriveRecord(reply);
         QCOMPARE(drive.devname, QByteArray("/dev/sda"));
         QCOMPARE(drive.count, 1);
         QCOMPARE(drive.reserved, 0u);
@@ -130,20 +131,18 @@ private slots:
     // get the fixed names, an unlabelled partition its size; swap is hidden.
     void labelledPartitionsGetTheirNames()
     {
-        SimulatedMachine machine(*m_overlay);
+        testing::Machine machine;
         const QString home = scratch(QStringLiteral("home"));
-        QVERIFY2(machine.addDisk(QStringLiteral("sda"), 0,
-                                 {part(24 * kMiB, QStringLiteral("ext4"), QStringLiteral("Roota"), QStringLiteral("/")),
-                                  part(32 * kMiB, QStringLiteral("ext4"), QStringLiteral("DATA_dde_data"), QStringLiteral("/data")),
-                                  part(1000000000, QStringLiteral("ext4"), QString(), home),
-                                  part(8 * kMiB, QStringLiteral("swap"), QString(), QStringLiteral("[SWAP]"))}),
+        QVERIFY2(addDisk(machine, {part(24 * kMiB, QStringLiteral("ext4"), QStringLiteral("Roota"), QStringLiteral("/")),
+                                   part(32 * kMiB, QStringLiteral("ext4"), QStringLiteral("DATA_dde_data"), QStringLiteral("/data")),
+                                   part(1000000000, QStringLiteral("ext4"), QString(), home),
+                                   part(8 * kMiB, QStringLiteral("swap"), QString(), QStringLiteral("[SWAP]"))}),
                  qPrintable(machine.error()));
-        QVERIFY(machine.writeMountTable());
         QVERIFY2(machine.start(), qPrintable(machine.error()));
 
-        const QByteArray reply = diskInfo(machine.rig(), QStringLiteral("/dev/sda"));
+        const QByteArray reply = diskInfo(machine, QStringLiteral("/dev/sda"));
         QCOMPARE(reply.size(), 88 + 4 * 80);
-        const DriveRecord drive = decode_drive_record(reply);
+        const DriveRecord drive = testing::decodeDriveRecord(reply);
         QCOMPARE(drive.count, 3);
         QCOMPARE(drive.records[0].name, QByteArray("文件系统"));
         QCOMPARE(drive.records[0].total, fs_size(QStringLiteral("/")).total);
@@ -167,17 +166,15 @@ private slots:
         QByteArray longLabel("A");
         for (int i = 0; i < 22; ++i)
             longLabel += "卷"; // 3 bytes each: 67 bytes in all
-        SimulatedMachine machine(*m_overlay);
-        QVERIFY2(machine.addDisk(QStringLiteral("sda"), 0,
-                                 {part(24 * kMiB, QStringLiteral("ext4"), QStringLiteral("Roota"), scratch(QStringLiteral("home"))),
-                                  part(24 * kMiB, QStringLiteral("ext4"), QStringLiteral("DATA_dde_data"), scratch(QStringLiteral("data"))),
-                                  part(120 * kMiB, QStringLiteral("btrfs"), QString::fromUtf8(longLabel), scratch(QStringLiteral("long"))),
-                                  part(24 * kMiB, QStringLiteral("ext4"), QStringLiteral("Home"), QStringLiteral("/"))}),
+        testing::Machine machine;
+        QVERIFY2(addDisk(machine, {part(24 * kMiB, QStringLiteral("ext4"), QStringLiteral("Roota"), scratch(QStringLiteral("home"))),
+                                   part(24 * kMiB, QStringLiteral("ext4"), QStringLiteral("DATA_dde_data"), scratch(QStringLiteral("data"))),
+                                   part(120 * kMiB, QStringLiteral("btrfs"), QString::fromUtf8(longLabel), scratch(QStringLiteral("long"))),
+                                   part(24 * kMiB, QStringLiteral("ext4"), QStringLiteral("Home"), QStringLiteral("/"))}),
                  qPrintable(machine.error()));
-        QVERIFY(machine.writeMountTable());
         QVERIFY2(machine.start(), qPrintable(machine.error()));
 
-        const DriveRecord drive = decode_drive_record(diskInfo(machine.rig(), QStringLiteral("/dev/sda")));
+        const DriveRecord drive = testing::decodeDriveRecord(diskInfo(machine, QStringLiteral("/dev/sda")));
         QVERIFY(drive.valid);
         QCOMPARE(drive.count, 4);
         QCOMPARE(drive.records[0].name, QByteArray("Roota"));
@@ -192,15 +189,15 @@ private slots:
     // root keeps the name without its number and dash.
     void machineWithoutDisks()
     {
-        SimulatedMachine machine(*m_overlay);
-        QVERIFY(machine.writeMountTable("20 1 254:0 / / rw,relatime shared:1 - ext4 /dev/dm-0 rw\n"));
+        testing::Machine machine;
+        QVERIFY(machine.addOtherMounts("20 1 254:0 / / rw,relatime shared:1 - ext4 /dev/dm-0 rw\n"));
         QVERIFY2(machine.start(), qPrintable(machine.error()));
         const QDBusMessage list = machine.rig().call(QStringLiteral("getDisklist"));
         QCOMPARE(list.type(), QDBusMessage::ReplyMessage);
         QCOMPARE(list.arguments().value(0).toStringList(), QStringList());
         QCOMPARE(machine.rig().call(QStringLiteral("getSysdiskname")).arguments().value(0).toString(),
                  QStringLiteral("/dev/dm"));
-        QCOMPARE(diskInfo(machine.rig(), QStringLiteral("/dev/sda")), QByteArray());
+        QCOMPARE(diskInfo(machine, QStringLiteral("/dev/sda")), QByteArray());
         if (!ServiceRig::logCaptured())
             QSKIP("another system logger owns /dev/log; log lines are not captured here");
         QVERIFY(machine.rig().waitForLog(QStringLiteral("getdiskpartions failed or parttions is 0")));
@@ -211,15 +208,13 @@ private slots:
     // nothing they carry runs. The longest name that fits is still used.
     void hostileNamesRunNothing()
     {
-        SimulatedMachine machine(*m_overlay);
-        QVERIFY2(machine.addDisk(QStringLiteral("sda"), 0,
-                                 {part(16 * kMiB, QStringLiteral("ext4"), QString(), QStringLiteral("/"))}),
+        testing::Machine machine;
+        QVERIFY2(addDisk(machine, {part(16 * kMiB, QStringLiteral("ext4"), QString(), QStringLiteral("/"))}),
                  qPrintable(machine.error()));
-        QVERIFY(machine.writeMountTable());
         QVERIFY2(machine.start(), qPrintable(machine.error()));
         ServiceRig &rig = machine.rig();
         // The plain name works on this machine.
-        QCOMPARE(decode_drive_record(diskInfo(rig, QStringLiteral("/dev/sda"))).count, 1);
+        QCOMPARE(testing::decodeDriveRecord(diskInfo(machine, QStringLiteral("/dev/sda"))).count, 1);
 
         const QString marker = scratch(QStringLiteral("marker"));
         const QStringList hostile{QStringLiteral("/dev/sda;touch %1").arg(marker),
@@ -231,12 +226,12 @@ private slots:
                                   QStringLiteral("/dev/sda /dev/sda;touch %1").arg(marker),
                                   QStringLiteral("/dev/") + QString(59, QLatin1Char('a'))};
         for (const QString &device : hostile) {
-            const QByteArray reply = diskInfo(rig, device);
+            const QByteArray reply = diskInfo(machine, device);
             QVERIFY2(!QFileInfo::exists(marker), qPrintable(device));
             QVERIFY2(reply.isEmpty(), qPrintable(device));
         }
         const QString longest = QStringLiteral("/dev/") + QString(58, QLatin1Char('a'));
-        QCOMPARE(diskInfo(rig, longest), QByteArray());
+        QCOMPARE(diskInfo(machine, longest), QByteArray());
 
         if (!ServiceRig::logCaptured())
             QSKIP("another system logger owns /dev/log; log lines are not captured here");
@@ -245,5 +240,5 @@ private slots:
     }
 };
 
-ENUMERATION_TEST_MAIN(DisksTest)
+MORVIK_PRIVATE_MOUNT_TEST_MAIN(DisksTest)
 #include "tst_enumeration_disks.moc"

@@ -1,21 +1,24 @@
 // getSysteminfo of the real service: on this machine as it is, and on a
 // simulated machine whose processor list, firmware tables and SATA disk the
 // real cat, dmidecode and hwinfo read.
-#include "fixture_machine.h"
-#include "fixture_main.h"
-#include "fixture_records.h"
-#include "fixture_smbios.h"
+#include "machine.h"
+#include "private_mount_main.h"
+#include "service_records.h"
+#include "smbios_tables.h"
 
 #include <QDBusMessage>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QSysInfo>
+#include <QTemporaryDir>
 
 #include <sys/sysinfo.h>
 
-#include <memory>
+using testing::fieldIsZero;
+using testing::fieldText;
 
 namespace {
 
@@ -60,9 +63,9 @@ QByteArray machine_processor()
     return QByteArray();
 }
 
-PartitionLayout unmounted(qint64 bytes)
+testing::PartitionSpec unmounted(qint64 bytes)
 {
-    PartitionLayout part;
+    testing::PartitionSpec part;
     part.sizeBytes = bytes;
     part.fileSystem = QStringLiteral("ext4");
     return part;
@@ -82,28 +85,24 @@ public:
 
 private:
     QString m_namespaceError;
-    std::unique_ptr<DevOverlay> m_overlay;
     QTemporaryDir m_scratch;
 
     // A machine with a SATA disk sda behind an AHCI controller, a processor
     // list with irregular blanks and firmware tables.
-    bool buildMachine(SimulatedMachine &machine)
+    bool buildMachine(testing::Machine &machine)
     {
-        SmbiosStrings strings;
+        testing::SmbiosStrings strings;
         strings.biosVendor = kLongVendor;
         strings.biosVersion = "V1.23";
         strings.biosDate = "01/02/2025";
         strings.boardMaker = "Velta Boards";
         strings.boardProduct = "MB-100";
         strings.boardVersion = "Rev 2.0";
-        const SmbiosTables tables = build_smbios_tables(strings);
-        BlockTestbed &testbed = machine.testbed();
-        return machine.addDisk(QStringLiteral("sda"), 0, {unmounted(16 << 20)}) && machine.writeMountTable()
-            && testbed.writeFile(QStringLiteral("sys/firmware/dmi/tables/smbios_entry_point"), tables.entryPoint)
-            && testbed.writeFile(QStringLiteral("sys/firmware/dmi/tables/DMI"), tables.table)
-            && testbed.writeFile(QStringLiteral("proc/cpuinfo"),
-                                 "processor\t: 0\nmodel name\t:  Velta  Core   9 \nflags\t\t: fpu\n\n"
-                                 "processor\t: 1\nmodel name\t: Other\n");
+        return machine.addLoopBackedDrive(QStringLiteral("sda"), testing::driveText(), {unmounted(16 << 20)})
+            && machine.setFirmwareTables(strings)
+            && machine.writeSystemFile(QStringLiteral("proc/cpuinfo"),
+                                       "processor\t: 0\nmodel name\t:  Velta  Core   9 \nflags\t\t: fpu\n\n"
+                                       "processor\t: 1\nmodel name\t: Other\n");
     }
 
 private slots:
@@ -112,11 +111,7 @@ private slots:
         if (!m_namespaceError.isEmpty())
             QSKIP(qPrintable(QStringLiteral("no private mount namespace: ") + m_namespaceError));
         QVERIFY(m_scratch.isValid());
-        m_overlay.reset(new DevOverlay);
-        QVERIFY2(m_overlay->isMounted(), qPrintable(m_overlay->error()));
     }
-
-    void cleanupTestCase() { m_overlay.reset(); }
 
     void thisMachine()
     {
@@ -124,27 +119,27 @@ private slots:
         QVERIFY(rig.start());
         const QByteArray record = systemInfo(rig, QStringLiteral("/dev/vda"));
         QCOMPARE(record.size(), 544);
-        QCOMPARE(field_text(record, 0, 64), QSysInfo::productType().toUtf8().left(63));
-        QCOMPARE(field_text(record, 64, 64), QSysInfo::productVersion().toUtf8().left(63));
-        QCOMPARE(field_text(record, kProcessor, 64), machine_processor());
-        QVERIFY2(memory_field_matches(field_text(record, kMemory, 32)), record.mid(kMemory, 32).constData());
+        QCOMPARE(fieldText(record, 0, 64), QSysInfo::productType().toUtf8().left(63));
+        QCOMPARE(fieldText(record, 64, 64), QSysInfo::productVersion().toUtf8().left(63));
+        QCOMPARE(fieldText(record, kProcessor, 64), machine_processor());
+        QVERIFY2(memory_field_matches(fieldText(record, kMemory, 32)), record.mid(kMemory, 32).constData());
     }
 
     void simulatedMachine()
     {
-        SimulatedMachine machine(*m_overlay);
+        testing::Machine machine;
         QVERIFY2(buildMachine(machine), qPrintable(machine.error()));
         QVERIFY2(machine.start(), qPrintable(machine.error()));
 
         const QByteArray record = systemInfo(machine.rig(), QStringLiteral("/dev/sda"));
         QCOMPARE(record.size(), 544);
-        QCOMPARE(field_text(record, kBoardMaker, 64), QByteArray(" Velta Boards"));
-        QCOMPARE(field_text(record, kBoardVersion, 64), QByteArray(" Rev 2.0"));
-        QCOMPARE(field_text(record, kProcessor, 64), QByteArray("Velta Core 9"));
-        QCOMPARE(field_text(record, kController, 64), QByteArray(" ahci, sd_mod"));
-        QVERIFY2(memory_field_matches(field_text(record, kMemory, 32)), record.mid(kMemory, 32).constData());
-        QCOMPARE(field_text(record, kBiosVendor, 64), (" " + kLongVendor).left(63));
-        QCOMPARE(field_text(record, kBiosVersion, 64), QByteArray(" V1.23"));
+        QCOMPARE(fieldText(record, kBoardMaker, 64), QByteArray(" Velta Boards"));
+        QCOMPARE(fieldText(record, kBoardVersion, 64), QByteArray(" Rev 2.0"));
+        QCOMPARE(fieldText(record, kProcessor, 64), QByteArray("Velta Core 9"));
+        QCOMPARE(fieldText(record, kController, 64), QByteArray(" ahci, sd_mod"));
+        QVERIFY2(memory_field_matches(fieldText(record, kMemory, 32)), record.mid(kMemory, 32).constData());
+        QCOMPARE(fieldText(record, kBiosVendor, 64), (" " + kLongVendor).left(63));
+        QCOMPARE(fieldText(record, kBiosVersion, 64), QByteArray(" V1.23"));
         QCOMPARE(record.at(kBiosVendor + 63), '\0');
     }
 
@@ -152,7 +147,7 @@ private slots:
     // filled all the same.
     void machineWithoutDmidecode()
     {
-        SimulatedMachine machine(*m_overlay);
+        testing::Machine machine;
         QVERIFY2(buildMachine(machine), qPrintable(machine.error()));
         const QString bin = m_scratch.filePath(QStringLiteral("bin"));
         QVERIFY(QDir().mkpath(bin));
@@ -168,10 +163,10 @@ private slots:
         const QByteArray record = systemInfo(machine.rig(), QStringLiteral("/dev/sda"));
         QCOMPARE(record.size(), 544);
         for (int field : {kBoardMaker, kBoardVersion, kBiosVendor, kBiosVersion})
-            QVERIFY2(field_is_zero(record, field, 64), qPrintable(QString::number(field)));
-        QCOMPARE(field_text(record, kProcessor, 64), QByteArray("Velta Core 9"));
-        QCOMPARE(field_text(record, kController, 64), QByteArray(" ahci, sd_mod"));
-        QVERIFY(memory_field_matches(field_text(record, kMemory, 32)));
+            QVERIFY2(fieldIsZero(record, field, 64), qPrintable(QString::number(field)));
+        QCOMPARE(fieldText(record, kProcessor, 64), QByteArray("Velta Core 9"));
+        QCOMPARE(fieldText(record, kController, 64), QByteArray(" ahci, sd_mod"));
+        QVERIFY(memory_field_matches(fieldText(record, kMemory, 32)));
     }
 
     // A device name that would add commands or options to the hwinfo line is
@@ -179,7 +174,7 @@ private slots:
     // the rest of the line.)
     void hostileNamesRunNothing()
     {
-        SimulatedMachine machine(*m_overlay);
+        testing::Machine machine;
         QVERIFY2(buildMachine(machine), qPrintable(machine.error()));
         QVERIFY2(machine.start(), qPrintable(machine.error()));
         const QString marker = m_scratch.filePath(QStringLiteral("marker"));
@@ -203,5 +198,5 @@ private slots:
     }
 };
 
-ENUMERATION_TEST_MAIN(SystemTest)
+MORVIK_PRIVATE_MOUNT_TEST_MAIN(SystemTest)
 #include "tst_enumeration_system.moc"

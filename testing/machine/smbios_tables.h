@@ -1,7 +1,8 @@
-#ifndef ENUMERATION_FIXTURE_SMBIOS_H
-#define ENUMERATION_FIXTURE_SMBIOS_H
+#pragma once
 
 #include <QByteArray>
+
+namespace testing {
 
 // Firmware tables as the kernel exports them under /sys/firmware/dmi/tables:
 // an SMBIOS 3.0 entry point and a table with the BIOS information (type 0),
@@ -20,6 +21,6 @@ struct SmbiosStrings {
     QByteArray boardVersion;
 };
 
-SmbiosTables build_smbios_tables(const SmbiosStrings &strings);
+SmbiosTables buildSmbiosTables(const SmbiosStrings& strings);
 
-#endif
+} // namespace testing
