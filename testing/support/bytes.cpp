@@ -19,6 +19,11 @@ QString hexText(const QByteArray &bytes)
     return hexText(std::vector<uint8_t>(bytes.begin(), bytes.end()));
 }
 
+QString hexText(const unsigned char *bytes, int length)
+{
+    return hexText(std::vector<uint8_t>(bytes, bytes + length));
+}
+
 std::vector<uint8_t> hexBytes(const QString &text)
 {
     const QString digits = QString(text).remove(QLatin1Char(' '));
@@ -38,6 +43,11 @@ std::vector<uint8_t> hexBytes(const QString &text)
 QByteArray toByteArray(const std::vector<uint8_t> &bytes)
 {
     return QByteArray(reinterpret_cast<const char *>(bytes.data()), static_cast<int>(bytes.size()));
+}
+
+std::vector<uint8_t> toByteVector(const QByteArray &bytes)
+{
+    return std::vector<uint8_t>(bytes.begin(), bytes.end());
 }
 
 QString sha256Of(const QByteArray &data)

@@ -1,7 +1,7 @@
 // Integer results of the service's long calls and of calls that get no
 // answer at all, through DiskInterface and the real service.
-#include "clientrig.h"
 #include "diskinterface.h"
+#include "machine.h"
 #include "protocoltype.h"
 
 #include <QDBusConnectionInterface>
@@ -19,11 +19,13 @@ const int kBusDefaultTimeoutMs = 25000;
 
 const char kPassword[] = "erase-me";
 
-std::string lockedDrive(const std::string &serial, const std::string &extra = std::string())
+// A drive of the older firmware line with ATA security on.
+QString lockedDrive(const QString &serial, const QString &extra = QString())
 {
-    return driveText("VELTA SSD 512G", serial,
-                     "security_supported = yes\nsecurity_enabled = yes\npassword = " + std::string(kPassword) + "\n"
-                         + extra);
+    return testing::driveText(QStringLiteral("serial = %1\nfirmware = VT1.0.0\nvendor_byte = 0x52\n"
+                                             "security_supported = yes\nsecurity_enabled = yes\npassword = %2\n")
+                                  .arg(serial, QLatin1String(kPassword))
+                              + extra);
 }
 
 } // namespace
@@ -32,7 +34,7 @@ class BusCallsTest : public QObject
 {
     Q_OBJECT
 
-    ClientRig m_rig;
+    testing::Machine m_machine;
     DiskInterface *m_disks = nullptr;
     QTemporaryDir m_dir;
     QString m_firmware;
@@ -41,11 +43,11 @@ class BusCallsTest : public QObject
 private slots:
     void initTestCase()
     {
-        const std::string slow = "timeout = ata:F4 " + std::to_string(kSlowCommandMs) + "\n"
-                                 "timeout = ata:92 " + std::to_string(kSlowCommandMs) + "\n";
-        QVERIFY2(m_rig.addDrive("sda", lockedDrive("VLTSLOW0001", slow)), qPrintable(m_rig.error()));
-        QVERIFY2(m_rig.addDrive("sdb", lockedDrive("VLTQUICK001")), qPrintable(m_rig.error()));
-        QVERIFY2(m_rig.start(), qPrintable(m_rig.error()));
+        const QString slow = QStringLiteral("timeout = ata:F4 %1\ntimeout = ata:92 %1\n").arg(kSlowCommandMs);
+        QVERIFY2(m_machine.addDrive("sda", lockedDrive("VLTSLOW0001", slow)), qPrintable(m_machine.error()));
+        QVERIFY2(m_machine.addDrive("sdb", lockedDrive("VLTQUICK001")), qPrintable(m_machine.error()));
+        QVERIFY2(m_machine.start(), qPrintable(m_machine.error()));
+        m_machine.useAsSystemBus();
         m_disks = DiskInterface::GetInstance();
 
         QVERIFY(m_dir.isValid());
@@ -56,12 +58,12 @@ private slots:
         QVERIFY(file.open(QIODevice::WriteOnly) && file.write(m_firmwareBytes) == m_firmwareBytes.size());
     }
 
-    void cleanupTestCase() { m_rig.stop(); }
+    void cleanupTestCase() { m_machine.stop(); }
 
     void quickLongCallsSucceed()
     {
         QCOMPARE(m_disks->updateFW("/dev/sdb", m_firmware, SELECT_SCSI_ATA_TYPE), 0);
-        const std::vector<uint8_t> received = m_rig.drive("sdb")->receivedFirmware();
+        const std::vector<uint8_t> received = m_machine.drive("sdb")->receivedFirmware();
         QCOMPARE(QByteArray(reinterpret_cast<const char *>(received.data()), int(received.size())), m_firmwareBytes);
         QCOMPARE(m_disks->securityErase("/dev/sdb", kPassword, SELECT_SCSI_ATA_TYPE), 0);
         QCOMPARE(m_disks->setPassword("/dev/sdb", "again", SELECT_SCSI_ATA_TYPE), 0);
@@ -94,8 +96,8 @@ private slots:
     // success (0) or for one of the service's codes.
     void callsWithoutAnswerFail()
     {
-        QVERIFY(::kill(pid_t(m_rig.service().servicePid()), SIGTERM) == 0);
-        QDBusConnectionInterface *bus = m_rig.service().connection().interface();
+        QVERIFY(::kill(pid_t(m_machine.rig().servicePid()), SIGTERM) == 0);
+        QDBusConnectionInterface *bus = m_machine.rig().connection().interface();
         QTRY_VERIFY_WITH_TIMEOUT(!bus->isServiceRegistered(QStringLiteral("com.velta.morvik.dbus")), 10000);
         QCOMPARE(m_disks->fsTrim(), int(DiskInterface::CALL_FAILED));
         QCOMPARE(m_disks->updateFW("/dev/sdb", m_firmware, 0), int(DiskInterface::CALL_FAILED));
@@ -120,7 +122,7 @@ private slots:
     // After the service the bus goes: the calls fail, nothing else happens.
     void callsWithoutBusFail()
     {
-        m_rig.stop();
+        m_machine.stop();
         QTRY_VERIFY_WITH_TIMEOUT(!QDBusConnection::systemBus().isConnected(), 10000);
         QCOMPARE(m_disks->fsTrim(), int(DiskInterface::CALL_FAILED));
         QCOMPARE(m_disks->updateFW("/dev/sdb", m_firmware, 0), int(DiskInterface::CALL_FAILED));

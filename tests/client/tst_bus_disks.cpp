@@ -2,12 +2,12 @@
 // the two device scans with their registry, the arrival queue, and the one
 // proxy used from several threads at once.
 #include "arrivalqueue.h"
-#include "clientrig.h"
 #include "devicemanager.h"
 #include "devicescan.h"
 #include "devicescanhost.h"
 #include "diskinterface.h"
 #include "drive_description.h"
+#include "machine.h"
 #include "protocoltype.h"
 #include "thread.h"
 
@@ -96,7 +96,7 @@ class BusDisksTest : public QObject
 {
     Q_OBJECT
 
-    ClientRig m_rig;
+    testing::Machine m_machine;
     DiskInterface *m_disks = nullptr;
     std::map<std::string, simdrive::DriveDescription> m_descriptions;
 
@@ -106,25 +106,29 @@ private slots:
         for (const auto &sample : kSampleDrives) {
             simdrive::DriveDescription description;
             std::string error;
-            const std::string path = std::string(MORVIK_SIMDRIVE_DRIVES_DIR) + "/" + sample[1] + ".drive";
-            QVERIFY2(simdrive::loadDriveDescription(path, &description, &error), error.c_str());
-            QVERIFY2(m_rig.addDrive(sample[0], description), qPrintable(m_rig.error()));
+            const QString path = testing::Machine::drivePath(QLatin1String(sample[1]) + QStringLiteral(".drive"));
+            QVERIFY2(simdrive::loadDriveDescription(path.toStdString(), &description, &error), error.c_str());
+            QVERIFY2(m_machine.addDrive(sample[0], description), qPrintable(m_machine.error()));
             m_descriptions["/dev/" + std::string(sample[0])] = description;
         }
-        QVERIFY2(m_rig.addDrive("sdc", driveText("VELTA SSD 1T", "VLTNOIDENT001", "reject = ata:EC\n")),
-                 qPrintable(m_rig.error()));
+        QVERIFY2(m_machine.addDrive("sdc", testing::driveText("model = VELTA SSD 1T\nserial = VLTNOIDENT001\n"
+                                                              "firmware = VT1.0.0\nvendor_byte = 0x52\n"
+                                                              "reject = ata:EC\n")),
+                 qPrintable(m_machine.error()));
         simdrive::DriveDescription own;
         std::string error;
-        QVERIFY2(simdrive::parseDriveDescription(driveText("ZARN SSD 64G", "ZRN0640000001", "sata_speed = 1\nattr = 202,0x0031,90,90,90\n"), &own,
-                                                 &error),
-                 error.c_str());
-        QVERIFY2(m_rig.addDrive("sde", own), qPrintable(m_rig.error()));
+        const QString ownText = testing::driveText("model = ZARN SSD 64G\nserial = ZRN0640000001\n"
+                                                   "firmware = VT1.0.0\nvendor_byte = 0x52\n"
+                                                   "sata_speed = 1\nattr = 202,0x0031,90,90,90\n");
+        QVERIFY2(simdrive::parseDriveDescription(ownText.toStdString(), &own, &error), error.c_str());
+        QVERIFY2(m_machine.addDrive("sde", own), qPrintable(m_machine.error()));
         m_descriptions["/dev/sde"] = own;
-        QVERIFY2(m_rig.start(), qPrintable(m_rig.error()));
+        QVERIFY2(m_machine.start(), qPrintable(m_machine.error()));
+        m_machine.useAsSystemBus();
         m_disks = DiskInterface::GetInstance();
     }
 
-    void cleanupTestCase() { m_rig.stop(); }
+    void cleanupTestCase() { m_machine.stop(); }
 
     void init() { DeviceManager::Instance()->scanFinish(std::vector<DiskInfo>()); }
 

@@ -5,7 +5,6 @@
 // removal. The service runs under umockdev; its uevent socket is the
 // testbed's event socket, where this test writes udev-style messages.
 #include "arrivalqueue.h"
-#include "clientrig.h"
 #include "devicemanager.h"
 #include "devicescan.h"
 #include "devicescanhost.h"
@@ -13,7 +12,8 @@
 #include "mythread.h"
 #include "thread.h"
 
-#include "sim_testbed.h"
+#include "hotplug_events.h"
+#include "machine.h"
 
 #include <QtTest>
 
@@ -41,13 +41,8 @@ void hotplugCallback(DiskHotPlugInformation *info)
 
 QByteArray udevMessage(const char *action, const char *devname, const char *devtype)
 {
-    QByteArray message;
-    for (const QByteArray &property : {QByteArray("ACTION=") + action, QByteArray("SUBSYSTEM=block"),
-                                       QByteArray("DEVNAME=") + devname, QByteArray("DEVTYPE=") + devtype}) {
-        message += property;
-        message += '\0';
-    }
-    return message;
+    return testing::uevent_message({QByteArray("ACTION=") + action, QByteArray("SUBSYSTEM=block"),
+                                    QByteArray("DEVNAME=") + devname, QByteArray("DEVTYPE=") + devtype});
 }
 
 // The window's part: scans for it, takes its arrivals and watches disks.
@@ -85,25 +80,26 @@ class BusHotplugTest : public QObject
 {
     Q_OBJECT
 
-    ClientRig m_rig;
+    testing::Machine m_machine;
     DiskInterface *m_disks = nullptr;
-    std::string m_eventSocket;
 
     bool sendEvent(const char *action, const char *devname, const char *devtype = "disk")
     {
         const QByteArray message = udevMessage(action, devname, devtype);
-        return simdrive::SimTestbed::sendToEventSocket(m_eventSocket, message.constData(), size_t(message.size()));
+        return simdrive::SimTestbed::sendToEventSocket(m_machine.eventSocket().toStdString(), message.constData(),
+                                                       size_t(message.size()));
     }
 
 private slots:
     void initTestCase()
     {
-        QVERIFY2(m_rig.addDrive("sda", driveText("VELTA SSD 512G", "VLTHEALTHY001",
-                                                 "attr = 202,0x0031,90,90,90\nthreshold = 202,10\n")),
-                 qPrintable(m_rig.error()));
-        QVERIFY2(m_rig.start(), qPrintable(m_rig.error()));
-        m_eventSocket = m_rig.testbed().eventSocket();
-        QVERIFY2(!m_eventSocket.empty(), "the service's uevent socket did not appear in the testbed");
+        QVERIFY2(m_machine.addDrive("sda", testing::driveText("serial = VLTHEALTHY001\nfirmware = VT1.0.0\n"
+                                                              "vendor_byte = 0x52\n"
+                                                              "attr = 202,0x0031,90,90,90\nthreshold = 202,10\n")),
+                 qPrintable(m_machine.error()));
+        QVERIFY2(m_machine.start(), qPrintable(m_machine.error()));
+        QVERIFY2(!m_machine.eventSocket().isEmpty(), "the service's uevent socket did not appear in the testbed");
+        m_machine.useAsSystemBus();
 
         m_disks = DiskInterface::GetInstance();
         m_disks->startHotPlug(hotplugCallback);
@@ -111,7 +107,7 @@ private slots:
         QVERIFY(!m_disks->getDisklist().isEmpty());
     }
 
-    void cleanupTestCase() { m_rig.stop(); }
+    void cleanupTestCase() { m_machine.stop(); }
 
     void init()
     {
@@ -169,9 +165,10 @@ private slots:
         window.monitor.checkDevices(); // each period of the monitor runs this check
         QVERIFY(window.monitor.getAbnormal().empty());
 
-        QVERIFY2(m_rig.addDrive("sdb", driveText("VELTA SSD 256G", "VLTWORNOUT001",
-                                                 "attr = 202,0x0031,10,10,10\nthreshold = 202,10\n")),
-                 qPrintable(m_rig.error()));
+        QVERIFY2(m_machine.addDrive("sdb", testing::driveText("model = VELTA SSD 256G\nserial = VLTWORNOUT001\n"
+                                                              "firmware = VT1.0.0\nvendor_byte = 0x52\n"
+                                                              "attr = 202,0x0031,10,10,10\nthreshold = 202,10\n")),
+                 qPrintable(m_machine.error()));
         QVERIFY(sendEvent("add", "/dev/sdb"));
         QTRY_VERIFY_WITH_TIMEOUT(registry->getDevice("/dev/sdb") != nullptr, 30000);
         Device *arrived = registry->getDevice("/dev/sdb");

@@ -1,8 +1,8 @@
 // The life-warning decision and the monitor thread, against SMART pages
 // served by simulated drives through the real service.
-#include "clientrig.h"
 #include "diskinterface.h"
 #include "lifecheck.h"
+#include "machine.h"
 #include "mythread.h"
 
 #include <QtTest>
@@ -46,21 +46,24 @@ class BusLifeTest : public QObject
 {
     Q_OBJECT
 
-    ClientRig m_rig;
+    testing::Machine m_machine;
 
 private slots:
     void initTestCase()
     {
         int serial = 0;
         for (const LifeDrive &drive : kDrives) {
-            const std::string text = driveText("VELTA SSD 512G", "VLTLIFE" + std::to_string(++serial), drive.smartLines);
-            QVERIFY2(m_rig.addDrive(drive.name, text), qPrintable(m_rig.error()));
+            const QString text = testing::driveText(
+                QStringLiteral("serial = VLTLIFE%1\nfirmware = VT1.0.0\nvendor_byte = 0x52\n").arg(++serial)
+                + QLatin1String(drive.smartLines));
+            QVERIFY2(m_machine.addDrive(drive.name, text), qPrintable(m_machine.error()));
         }
-        QVERIFY2(m_rig.start(), qPrintable(m_rig.error()));
+        QVERIFY2(m_machine.start(), qPrintable(m_machine.error()));
+        m_machine.useAsSystemBus();
         DiskInterface::GetInstance();
     }
 
-    void cleanupTestCase() { m_rig.stop(); }
+    void cleanupTestCase() { m_machine.stop(); }
 
     void decision_data()
     {

@@ -1,8 +1,8 @@
 // SMART attribute and threshold pages read through the real service from
 // simulated drives and decoded into maps.
-#include "clientrig.h"
 #include "diskinterface.h"
 #include "drive_description.h"
+#include "machine.h"
 #include "protocoltype.h"
 
 #include <QtTest>
@@ -59,24 +59,29 @@ class BusSmartTest : public QObject
 {
     Q_OBJECT
 
-    ClientRig m_rig;
+    testing::Machine m_machine;
     DiskInterface *m_disks = nullptr;
 
 private slots:
     void initTestCase()
     {
-        QVERIFY2(m_rig.addDrive("sda", oddPages()), qPrintable(m_rig.error()));
-        QVERIFY2(m_rig.addDrive("sdb", driveText("VELTA SSD 256G", "VLTNOREAD0001",
-                                                 "attr = 202,0x0031,5,5,5\nthreshold = 202,5\nreject = ata:B0/D0\n")),
-                 qPrintable(m_rig.error()));
-        QVERIFY2(m_rig.addDrive("sdc", driveText("VELTA SSD 128G", "VLTNOSMART001",
-                                                 "attr = 202,0x0031,5,5,5\nthreshold = 202,5\nreject = ata:B0/D8\n")),
-                 qPrintable(m_rig.error()));
-        QVERIFY2(m_rig.start(), qPrintable(m_rig.error()));
+        QVERIFY2(m_machine.addDrive("sda", oddPages()), qPrintable(m_machine.error()));
+        QVERIFY2(m_machine.addDrive("sdb", testing::driveText("model = VELTA SSD 256G\nserial = VLTNOREAD0001\n"
+                                                              "firmware = VT1.0.0\nvendor_byte = 0x52\n"
+                                                              "attr = 202,0x0031,5,5,5\nthreshold = 202,5\n"
+                                                              "reject = ata:B0/D0\n")),
+                 qPrintable(m_machine.error()));
+        QVERIFY2(m_machine.addDrive("sdc", testing::driveText("model = VELTA SSD 128G\nserial = VLTNOSMART001\n"
+                                                              "firmware = VT1.0.0\nvendor_byte = 0x52\n"
+                                                              "attr = 202,0x0031,5,5,5\nthreshold = 202,5\n"
+                                                              "reject = ata:B0/D8\n")),
+                 qPrintable(m_machine.error()));
+        QVERIFY2(m_machine.start(), qPrintable(m_machine.error()));
+        m_machine.useAsSystemBus();
         m_disks = DiskInterface::GetInstance();
     }
 
-    void cleanupTestCase() { m_rig.stop(); }
+    void cleanupTestCase() { m_machine.stop(); }
 
     void attributePageDecoded()
     {

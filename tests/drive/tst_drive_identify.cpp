@@ -1,6 +1,8 @@
 // Identity and SMART sectors through the real service on a private bus, in
 // front of simulated drives: what comes back and exactly what reached the drive.
-#include "drive_support.h"
+#include "bus_reply.h"
+#include "bytes.h"
+#include "machine.h"
 #include "service_log.h"
 
 #include "failure_injection.h"
@@ -9,7 +11,6 @@
 #include <QDBusMessage>
 #include <QtTest>
 
-using namespace drivetest;
 using simdrive::CommandRecord;
 using simdrive::SgDirection;
 
@@ -26,31 +27,24 @@ const char kSmartEnable[] = "85 06 04 00 d8 00 00 00 00 00 4f 00 c2 40 b0 00";
 const char kSmartReadData[] = "85 08 0e 00 d0 00 01 00 00 00 4f 00 c2 40 b0 00";
 const char kSmartReadThresholds[] = "85 08 0e 00 d1 00 01 00 00 00 4f 00 c2 40 b0 00";
 
-QByteArray bytesReply(const QDBusMessage &reply)
-{
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().size() != 1)
-        return QByteArray("not a reply");
-    return reply.arguments().at(0).toByteArray();
-}
-
 } // namespace
 
 class DriveIdentifyTest : public QObject
 {
     Q_OBJECT
 
-    DriveBus m_bus;
+    testing::Machine m_machine;
     simdrive::SimDrive *m_sda = nullptr;
     simdrive::SimDrive *m_sdb = nullptr;
 
     QByteArray callBytes(const QString &method, const QString &device, int protocol)
     {
-        return bytesReply(m_bus.rig().call(method, {device, protocol}));
+        return m_machine.callBytes(method, {device, protocol});
     }
 
     void expectRecord(const CommandRecord &r, const char *cdb, SgDirection direction, size_t length)
     {
-        QCOMPARE(hexOf(r.cdb), QString::fromLatin1(cdb));
+        QCOMPARE(testing::hexText(r.cdb), QString::fromLatin1(cdb));
         QCOMPARE(int(r.direction), int(direction));
         QCOMPARE(r.length, length);
         QCOMPARE(r.timeoutMs, 10000u);
@@ -61,17 +55,19 @@ class DriveIdentifyTest : public QObject
         if (!ServiceRig::logCaptured())
             QSKIP("another system logger owns /dev/log; log lines are not captured here");
         QString missing;
-        QVERIFY2(testing::logGained(m_bus.rig(), before, lines, &missing), qPrintable(missing));
+        QVERIFY2(testing::logGained(m_machine.rig(), before, lines, &missing), qPrintable(missing));
     }
 
 private slots:
     void initTestCase()
     {
-        QVERIFY2(m_bus.addDriveFromFile("sda", SIMDRIVE_DRIVES_DIR "/healthy.drive"), qPrintable(m_bus.error()));
-        QVERIFY2(m_bus.addDrive("sdb", driveText("smart_enabled = no\n")), qPrintable(m_bus.error()));
-        QVERIFY2(m_bus.start(), qPrintable(m_bus.error()));
-        m_sda = m_bus.drive("sda");
-        m_sdb = m_bus.drive("sdb");
+        QVERIFY2(m_machine.addDriveFile("sda", "healthy.drive"), qPrintable(m_machine.error()));
+        const QString smartOff = testing::driveText("attr = 9,0x0032,100,100,1520\nattr = 202,0x0030,96,96,4\n"
+                                                    "threshold = 9,0\nthreshold = 202,10\nsmart_enabled = no\n");
+        QVERIFY2(m_machine.addDrive("sdb", smartOff), qPrintable(m_machine.error()));
+        QVERIFY2(m_machine.start(), qPrintable(m_machine.error()));
+        m_sda = m_machine.drive("sda");
+        m_sdb = m_machine.drive("sdb");
     }
 
     void cleanup()
@@ -81,7 +77,7 @@ private slots:
 
     void cleanupTestCase()
     {
-        m_bus.stop();
+        m_machine.stop();
     }
 
     // Type 1 sends the same pass-through with a count of 0; both return the
@@ -98,12 +94,12 @@ private slots:
     {
         QFETCH(int, protocol);
         QFETCH(QString, cdb);
-        const QStringList before = m_bus.rig().serviceLog();
+        const QStringList before = m_machine.rig().serviceLog();
         m_sda->clearCommandLog();
 
         const QByteArray sector = callBytes(QStringLiteral("getIdentify"), kSda, protocol);
         QCOMPARE(sector.size(), 512);
-        QCOMPARE(sector, bytesOf(m_sda->identifyData()));
+        QCOMPARE(sector, testing::toByteArray(m_sda->identifyData()));
         // "VELTA ..." with the first character of each pair in the high byte;
         // word 128: security supported, not enabled.
         QCOMPARE(sector.mid(54, 4), QByteArray("EVTL"));
@@ -112,17 +108,17 @@ private slots:
         const std::vector<CommandRecord> log = m_sda->commandLog();
         QCOMPARE(log.size(), size_t(1));
         expectRecord(log[0], cdb.toLatin1().constData(), SgDirection::FromDevice, 512);
-        QCOMPARE(QString::fromStdString(log[0].digest), sha256Of(sector));
+        QCOMPARE(QString::fromStdString(log[0].digest), testing::sha256Of(sector));
         expectLog(before, {QStringLiteral("getidentify info devname '/dev/sda', ptltype '%1', return '0'").arg(protocol)});
     }
 
     void identifyThroughGdbusAsRoot()
     {
         int exitCode = -1;
-        const QString answer = m_bus.rig().gdbusCallAs(0, QStringLiteral("getIdentify"),
-                                                        {QStringLiteral("/dev/sda"), QStringLiteral("0")}, &exitCode);
+        const QString answer = m_machine.rig().gdbusCallAs(0, QStringLiteral("getIdentify"),
+                                                           {QStringLiteral("/dev/sda"), QStringLiteral("0")}, &exitCode);
         QCOMPARE(exitCode, 0);
-        QCOMPARE(gdbusBytes(answer), bytesOf(m_sda->identifyData()));
+        QCOMPARE(testing::gdbusBytes(answer), testing::toByteArray(m_sda->identifyData()));
     }
 
     void smartPagesComeBackUnchanged_data()
@@ -143,7 +139,7 @@ private slots:
         QFETCH(QString, readCdb);
         QFETCH(QString, feature);
         QFETCH(QByteArray, item202);
-        const QStringList before = m_bus.rig().serviceLog();
+        const QStringList before = m_machine.rig().serviceLog();
         m_sda->clearCommandLog();
 
         const QByteArray page = callBytes(method, kSda, 0);
@@ -151,7 +147,7 @@ private slots:
         const simdrive::Sector held = method == QLatin1String("getSamrtd0") ? simdrive::buildSmartDataPage(d.attributes)
                                                                             : simdrive::buildSmartThresholdPage(d.thresholds);
         QCOMPARE(page.size(), 512);
-        QCOMPARE(page, bytesOf(held));
+        QCOMPARE(page, testing::toByteArray(held));
         QCOMPARE(page.mid(74, 6), item202);
 
         // ENABLE OPERATIONS first, then the page; nothing else.
@@ -159,7 +155,7 @@ private slots:
         QCOMPARE(log.size(), size_t(2));
         expectRecord(log[0], kSmartEnable, SgDirection::None, 0);
         expectRecord(log[1], readCdb.toLatin1().constData(), SgDirection::FromDevice, 512);
-        QCOMPARE(QString::fromStdString(log[1].digest), sha256Of(page));
+        QCOMPARE(QString::fromStdString(log[1].digest), testing::sha256Of(page));
         expectLog(before, {method + QStringLiteral(" devname '/dev/sda', ptltype '0'"),
                            method + QStringLiteral(" feature 0XD8 return '0'"),
                            method + QStringLiteral(" feature %1 return '0'").arg(feature)});
@@ -172,7 +168,7 @@ private slots:
         QVERIFY(!m_sdb->smartEnabled());
         const QByteArray page = callBytes(QStringLiteral("getSamrtd0"), QStringLiteral("/dev/sdb"), 0);
         QVERIFY(m_sdb->smartEnabled());
-        QCOMPARE(page, bytesOf(simdrive::buildSmartDataPage(m_sdb->description().attributes)));
+        QCOMPARE(page, testing::toByteArray(simdrive::buildSmartDataPage(m_sdb->description().attributes)));
     }
 
     // A rejected command ends the method with an empty answer; after a
@@ -209,24 +205,24 @@ private slots:
         simdrive::Injection injection;
         QVERIFY(simdrive::parseInjection(simdrive::InjectionKind::Reject, reject.toStdString(), &injection));
         m_sda->addInjection(injection);
-        const QStringList before = m_bus.rig().serviceLog();
+        const QStringList before = m_machine.rig().serviceLog();
         m_sda->clearCommandLog();
 
-        const QDBusMessage reply = m_bus.rig().call(method, {QString::fromLatin1(kSda), 0});
+        const QDBusMessage reply = m_machine.rig().call(method, {QString::fromLatin1(kSda), 0});
         QCOMPARE(reply.type(), QDBusMessage::ReplyMessage);
-        QCOMPARE(bytesReply(reply), QByteArray());
+        QCOMPARE(testing::bytesOf(reply), QByteArray());
 
         const std::vector<CommandRecord> log = m_sda->commandLog();
         QStringList cdbs;
         for (const CommandRecord &r : log)
-            cdbs << hexOf(r.cdb);
+            cdbs << testing::hexText(r.cdb);
         QCOMPARE(cdbs, sent);
         QCOMPARE(int(log.back().scsiStatus), 0x02); // CHECK CONDITION
         QCOMPARE(int(log.back().ataError), 0x04);   // ABORT
         expectLog(before, {failedLine});
         // "command failed" (6), errno in the upper bits
         if (ServiceRig::logCaptured())
-            QCOMPARE(testing::lastLoggedNumber(m_bus.rig(), returnLine) & 0xFF, 6);
+            QCOMPARE(testing::lastLoggedNumber(m_machine.rig(), returnLine) & 0xFF, 6);
     }
 
     // The plain SCSI protocol has no SMART operation: nothing reaches the drive.
@@ -240,7 +236,7 @@ private slots:
     void smartWithProtocolType1IsEmpty()
     {
         QFETCH(QString, method);
-        const QStringList before = m_bus.rig().serviceLog();
+        const QStringList before = m_machine.rig().serviceLog();
         m_sda->clearCommandLog();
         QCOMPARE(callBytes(method, kSda, 1), QByteArray());
         QVERIFY(m_sda->commandLog().empty());
@@ -273,7 +269,7 @@ private slots:
         QFETCH(QString, device);
         QFETCH(int, protocol);
         QFETCH(QStringList, lines);
-        const QStringList before = m_bus.rig().serviceLog();
+        const QStringList before = m_machine.rig().serviceLog();
         m_sda->clearCommandLog();
         QCOMPARE(callBytes(method, device, protocol), QByteArray());
         QVERIFY(m_sda->commandLog().empty());
@@ -293,11 +289,11 @@ private slots:
     {
         QFETCH(QString, method);
         QFETCH(QString, line);
-        const QStringList before = m_bus.rig().serviceLog();
+        const QStringList before = m_machine.rig().serviceLog();
         m_sda->clearCommandLog();
         int exitCode = -1;
-        QCOMPARE(m_bus.rig().gdbusCallAs(kNobody, method, {QStringLiteral("/dev/sda"), QStringLiteral("0")}, &exitCode),
-                 QStringLiteral("(@ay [],)"));
+        const QStringList args{QStringLiteral("/dev/sda"), QStringLiteral("0")};
+        QCOMPARE(m_machine.rig().gdbusCallAs(kNobody, method, args, &exitCode), QStringLiteral("(@ay [],)"));
         QCOMPARE(exitCode, 0);
         QVERIFY(m_sda->commandLog().empty());
         expectLog(before, {line});

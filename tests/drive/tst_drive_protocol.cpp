@@ -3,7 +3,9 @@
 // them under the drive's preload (the same SG_IO seam the service uses), and
 // the drive's command log shows what they sent. The SMART parsers are pure
 // and are called here directly.
-#include "drive_support.h"
+#include "bytes.h"
+#include "machine.h"
+#include "testbed_environment.h"
 
 #include "failure_injection.h"
 #include "smart_list.h"
@@ -12,7 +14,6 @@
 #include <QProcess>
 #include <QtTest>
 
-using namespace drivetest;
 using simdrive::CommandRecord;
 using simdrive::SgDirection;
 
@@ -43,7 +44,7 @@ QStringList cdbsOf(const std::vector<CommandRecord> &log)
 {
     QStringList cdbs;
     for (const CommandRecord &r : log)
-        cdbs << hexOf(r.cdb);
+        cdbs << testing::hexText(r.cdb);
     return cdbs;
 }
 
@@ -81,13 +82,15 @@ class DriveProtocolTest : public QObject
 {
     Q_OBJECT
 
-    simdrive::SimTestbed m_testbed;
+    // Drives only: the probe takes the service's place.
+    testing::Machine m_machine;
     simdrive::SimDrive *m_sda = nullptr;
 
     QMap<QString, QString> probe(const QStringList &arguments)
     {
         QProcess process;
-        process.setProcessEnvironment(simdrive::testbedEnvironment(m_testbed, QProcessEnvironment::systemEnvironment()));
+        process.setProcessEnvironment(
+            simdrive::testbedEnvironment(m_machine.testbed(), QProcessEnvironment::systemEnvironment()));
         process.start(QStringLiteral(PROTOCOL_PROBE_PATH), arguments);
         if (!process.waitForFinished(30000)) {
             process.kill();
@@ -109,10 +112,8 @@ class DriveProtocolTest : public QObject
 private slots:
     void initTestCase()
     {
-        QVERIFY(m_testbed.isValid());
-        std::string error;
-        m_sda = m_testbed.addDriveFromFile("sda", SIMDRIVE_DRIVES_DIR "/healthy.drive", &error);
-        QVERIFY2(m_sda, error.c_str());
+        QVERIFY2(m_machine.addDriveFile("sda", "healthy.drive"), qPrintable(m_machine.error()));
+        m_sda = m_machine.drive("sda");
     }
 
     void init()
@@ -159,7 +160,7 @@ private slots:
             QCOMPARE(log[i].length, size_t(512));
         }
         QCOMPARE(int(log[3].direction), int(SgDirection::ToDevice));
-        QCOMPARE(QString::fromStdString(log[3].digest), sha256Of(QByteArray(512, kArgsFill)));
+        QCOMPARE(QString::fromStdString(log[3].digest), testing::sha256Of(QByteArray(512, kArgsFill)));
 
         const CommandRecord &data = log[4];
         QCOMPARE(data.length, size_t(512 * dataSectors));
@@ -169,10 +170,10 @@ private slots:
             expected += QByteArray(512 * (dataSectors - 1), '\0');
             QCOMPARE(int(data.direction), int(SgDirection::FromDevice));
             QCOMPARE(QByteArray::fromHex(out.value("data").toLatin1()), expected);
-            QCOMPARE(QString::fromStdString(data.digest), sha256Of(expected));
+            QCOMPARE(QString::fromStdString(data.digest), testing::sha256Of(expected));
         } else {
             QCOMPARE(int(data.direction), int(SgDirection::ToDevice));
-            QCOMPARE(QString::fromStdString(data.digest), sha256Of(QByteArray(512 * dataSectors, kDataFill)));
+            QCOMPARE(QString::fromStdString(data.digest), testing::sha256Of(QByteArray(512 * dataSectors, kDataFill)));
         }
     }
 
@@ -230,7 +231,7 @@ private slots:
         for (const CommandRecord &r : log) {
             QCOMPARE(r.length, size_t(1024));
             QCOMPARE(r.timeoutMs, 15000u);
-            QCOMPARE(QString::fromStdString(r.digest), sha256Of(QByteArray(1024, char(0x3C))));
+            QCOMPARE(QString::fromStdString(r.digest), testing::sha256Of(QByteArray(1024, char(0x3C))));
         }
     }
 
@@ -286,7 +287,7 @@ private slots:
                                                   QString::number(length), QString::number(reversal)});
         QCOMPARE(out.value("status"), status);
         if (expected.isEmpty())
-            expected = bytesOf(m_sda->identifyData());
+            expected = testing::toByteArray(m_sda->identifyData());
         QCOMPARE(QByteArray::fromHex(out.value("data").toLatin1()), expected);
         QCOMPARE(cdbsOf(m_sda->commandLog()), cdb.isEmpty() ? QStringList() : QStringList{cdb});
     }
@@ -307,8 +308,9 @@ private slots:
         const QMap<QString, QString> out = probe({"smart", "/dev/sda", "0", page});
         QCOMPARE(out.value("status"), QStringLiteral("0"));
         const simdrive::DriveDescription d = m_sda->description();
-        const QByteArray sector = bytesOf(page == QLatin1String("d0") ? simdrive::buildSmartDataPage(d.attributes)
-                                                                      : simdrive::buildSmartThresholdPage(d.thresholds));
+        const QByteArray sector = testing::toByteArray(page == QLatin1String("d0")
+                                                           ? simdrive::buildSmartDataPage(d.attributes)
+                                                           : simdrive::buildSmartThresholdPage(d.thresholds));
         QStringList expected;
         for (int k = 0; k < 30; ++k) {
             if (sector.at(2 + 12 * k) != 0)

@@ -1,17 +1,16 @@
 // ATA security through the real service in front of simulated drives: the
 // result codes, the exact command blocks and data sectors that reach the
 // drive, the drive's state afterwards, and passwords kept out of every log.
-#include "drive_support.h"
+#include "bytes.h"
+#include "machine.h"
 #include "service_log.h"
 
 #include "command_log.h"
 #include "failure_injection.h"
 
-#include <QDBusMessage>
 #include <QFile>
 #include <QtTest>
 
-using namespace drivetest;
 using simdrive::CommandRecord;
 using simdrive::SgDirection;
 
@@ -50,7 +49,7 @@ QStringList cdbsOf(const std::vector<CommandRecord> &log)
 {
     QStringList cdbs;
     for (const CommandRecord &r : log)
-        cdbs << hexOf(r.cdb);
+        cdbs << testing::hexText(r.cdb);
     return cdbs;
 }
 
@@ -60,22 +59,19 @@ class DriveSecurityTest : public QObject
 {
     Q_OBJECT
 
-    DriveBus m_bus;
+    testing::Machine m_machine;
     simdrive::SimDrive *m_sda = nullptr;
     simdrive::SimDrive *m_frozen = nullptr;
     simdrive::SimDrive *m_stubborn = nullptr;
 
     int callInt(const QString &method, const QString &device, const QString &password, int protocol)
     {
-        const QDBusMessage reply = m_bus.rig().call(method, {device, password, protocol});
-        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().size() != 1)
-            return -1;
-        return reply.arguments().at(0).toInt();
+        return m_machine.callInt(method, {device, password, protocol});
     }
 
     void expectRecord(const CommandRecord &r, const char *cdb, SgDirection direction, size_t length, uint32_t timeoutMs)
     {
-        QCOMPARE(hexOf(r.cdb), QString::fromLatin1(cdb));
+        QCOMPARE(testing::hexText(r.cdb), QString::fromLatin1(cdb));
         QCOMPARE(int(r.direction), int(direction));
         QCOMPARE(r.length, length);
         QCOMPARE(r.timeoutMs, timeoutMs);
@@ -85,8 +81,8 @@ class DriveSecurityTest : public QObject
     void expectBlock(const CommandRecord &r, const QString &password)
     {
         const QByteArray block = securityBlock(password);
-        QCOMPARE(bytesOf(r.data), block);
-        QCOMPARE(QString::fromStdString(r.digest), sha256Of(block));
+        QCOMPARE(testing::toByteArray(r.data), block);
+        QCOMPARE(QString::fromStdString(r.digest), testing::sha256Of(block));
     }
 
     void expectLog(const QStringList &before, const QStringList &lines)
@@ -94,7 +90,7 @@ class DriveSecurityTest : public QObject
         if (!ServiceRig::logCaptured())
             QSKIP("another system logger owns /dev/log; log lines are not captured here");
         QString missing;
-        QVERIFY2(testing::logGained(m_bus.rig(), before, lines, &missing), qPrintable(missing));
+        QVERIFY2(testing::logGained(m_machine.rig(), before, lines, &missing), qPrintable(missing));
     }
 
 private slots:
@@ -103,13 +99,16 @@ private slots:
         QCOMPARE(kPassword32.size(), 32);
         QCOMPARE(kCjk10.toUtf8().size(), 30);
         QCOMPARE(kCjk11.toUtf8().size(), 33);
-        QVERIFY2(m_bus.addDriveFromFile("sda", SIMDRIVE_DRIVES_DIR "/healthy.drive"), qPrintable(m_bus.error()));
-        QVERIFY2(m_bus.addDriveFromFile("sdb", SIMDRIVE_DRIVES_DIR "/frozen.drive"), qPrintable(m_bus.error()));
-        QVERIFY2(m_bus.addDrive("sdc", driveText("erase_keeps_security = yes\n")), qPrintable(m_bus.error()));
-        QVERIFY2(m_bus.start(), qPrintable(m_bus.error()));
-        m_sda = m_bus.drive("sda");
-        m_frozen = m_bus.drive("sdb");
-        m_stubborn = m_bus.drive("sdc");
+        QVERIFY2(m_machine.addDriveFile("sda", "healthy.drive"), qPrintable(m_machine.error()));
+        QVERIFY2(m_machine.addDriveFile("sdb", "frozen.drive"), qPrintable(m_machine.error()));
+        const QString stubborn = testing::driveText("attr = 9,0x0032,100,100,1520\nattr = 202,0x0030,96,96,4\n"
+                                                    "threshold = 9,0\nthreshold = 202,10\n"
+                                                    "erase_keeps_security = yes\n");
+        QVERIFY2(m_machine.addDrive("sdc", stubborn), qPrintable(m_machine.error()));
+        QVERIFY2(m_machine.start(), qPrintable(m_machine.error()));
+        m_sda = m_machine.drive("sda");
+        m_frozen = m_machine.drive("sdb");
+        m_stubborn = m_machine.drive("sdc");
     }
 
     void cleanup()
@@ -119,7 +118,7 @@ private slots:
 
     void cleanupTestCase()
     {
-        m_bus.stop();
+        m_machine.stop();
     }
 
     // Set password, then erase with it: security ends disabled, and the drive
@@ -135,7 +134,7 @@ private slots:
     void passwordThenEraseEndsDisabled()
     {
         QFETCH(QString, password);
-        const QStringList before = m_bus.rig().serviceLog();
+        const QStringList before = m_machine.rig().serviceLog();
         m_sda->clearCommandLog();
         QCOMPARE(callInt(QStringLiteral("setPassword"), QStringLiteral("/dev/sda"), password, 0), 0);
         QVERIFY(m_sda->securityWord() & kSecurityEnabled);
@@ -157,12 +156,12 @@ private slots:
 
         // The drive's own command log file carries the erase's timeout too.
         std::vector<CommandRecord> fromFile;
-        QVERIFY(simdrive::CommandLog::readFile(m_bus.testbed().commandLogPath("sda"), &fromFile));
+        QVERIFY(simdrive::CommandLog::readFile(m_machine.testbed().commandLogPath("sda"), &fromFile));
         QVERIFY(fromFile.size() >= 4);
         const CommandRecord &erase = fromFile[fromFile.size() - 2];
-        QCOMPARE(hexOf(erase.cdb), QString::fromLatin1(kEraseUnit));
+        QCOMPARE(testing::hexText(erase.cdb), QString::fromLatin1(kEraseUnit));
         QCOMPARE(erase.timeoutMs, 60000u);
-        QCOMPARE(QString::fromStdString(erase.digest), sha256Of(securityBlock(password)));
+        QCOMPARE(QString::fromStdString(erase.digest), testing::sha256Of(securityBlock(password)));
 
         expectLog(before, {QStringLiteral("setPassword devname '/dev/sda', pwd '***', ptltype '0'"),
                            QStringLiteral("setPassword send cmd return '0'"),
@@ -175,7 +174,7 @@ private slots:
     void wrongPasswordFailsTheEraseUnit()
     {
         QCOMPARE(callInt(QStringLiteral("setPassword"), QStringLiteral("/dev/sda"), kPassword, 0), 0);
-        const QStringList before = m_bus.rig().serviceLog();
+        const QStringList before = m_machine.rig().serviceLog();
         m_sda->clearCommandLog();
         QCOMPARE(callInt(QStringLiteral("securityErase"), QStringLiteral("/dev/sda"), kWrongPassword, 0), 8);
         const std::vector<CommandRecord> log = m_sda->commandLog();
@@ -191,7 +190,7 @@ private slots:
 
     void frozenDriveRefusesBoth()
     {
-        const QStringList before = m_bus.rig().serviceLog();
+        const QStringList before = m_machine.rig().serviceLog();
         m_frozen->clearCommandLog();
         QCOMPARE(callInt(QStringLiteral("setPassword"), QStringLiteral("/dev/sdb"), kPassword, 0), 5);
         QCOMPARE(callInt(QStringLiteral("securityErase"), QStringLiteral("/dev/sdb"), kPassword, 0), 7);
@@ -218,7 +217,7 @@ private slots:
     void eraseRefusesPasswordsThatDoNotFit()
     {
         QFETCH(QString, password);
-        const QStringList before = m_bus.rig().serviceLog();
+        const QStringList before = m_machine.rig().serviceLog();
         m_sda->clearCommandLog();
         QCOMPARE(callInt(QStringLiteral("securityErase"), QStringLiteral("/dev/sda"), password, 0), 9);
         QCOMPARE(cdbsOf(m_sda->commandLog()), QStringList{kErasePrepare});
@@ -237,7 +236,7 @@ private slots:
     void setPasswordRefusesPasswordsThatDoNotFit()
     {
         QFETCH(QString, password);
-        const QStringList before = m_bus.rig().serviceLog();
+        const QStringList before = m_machine.rig().serviceLog();
         m_sda->clearCommandLog();
         QCOMPARE(callInt(QStringLiteral("setPassword"), QStringLiteral("/dev/sda"), password, 0), 5);
         QVERIFY(m_sda->commandLog().empty());
@@ -249,7 +248,7 @@ private slots:
     // they reach the drive.
     void protocolType1IsRefused()
     {
-        const QStringList before = m_bus.rig().serviceLog();
+        const QStringList before = m_machine.rig().serviceLog();
         m_sda->clearCommandLog();
         QCOMPARE(callInt(QStringLiteral("setPassword"), QStringLiteral("/dev/sda"), kPassword, 1), 5);
         QCOMPARE(callInt(QStringLiteral("securityErase"), QStringLiteral("/dev/sda"), kPassword, 1), 7);
@@ -273,7 +272,7 @@ private slots:
         simdrive::Injection injection;
         QVERIFY(simdrive::parseInjection(simdrive::InjectionKind::Reject, "ata:EC", &injection));
         m_sda->addInjection(injection);
-        const QStringList before = m_bus.rig().serviceLog();
+        const QStringList before = m_machine.rig().serviceLog();
         m_sda->clearCommandLog();
         QCOMPARE(callInt(QStringLiteral("securityErase"), QStringLiteral("/dev/sda"), kPassword, 0), 3);
         QCOMPARE(cdbsOf(m_sda->commandLog()), (QStringList{kErasePrepare, kEraseUnit, kIdentify}));
@@ -281,7 +280,7 @@ private slots:
         expectLog(before, {QStringLiteral("getidentify info failed")});
         const QString returned = QStringLiteral("getidentify info devname '/dev/sda', ptltype '0', return '");
         if (ServiceRig::logCaptured())
-            QCOMPARE(testing::lastLoggedNumber(m_bus.rig(), returned) & 0xFF, 6);
+            QCOMPARE(testing::lastLoggedNumber(m_machine.rig(), returned) & 0xFF, 6);
     }
 
     void deviceThatCannotBeOpenedGives2()
@@ -302,12 +301,11 @@ private slots:
     {
         QFETCH(QString, method);
         QFETCH(QString, line);
-        const QStringList before = m_bus.rig().serviceLog();
+        const QStringList before = m_machine.rig().serviceLog();
         m_sda->clearCommandLog();
         int exitCode = -1;
-        QCOMPARE(m_bus.rig().gdbusCallAs(kNobody, method, {QStringLiteral("/dev/sda"), kRefusedPassword, QStringLiteral("0")},
-                                         &exitCode),
-                 QStringLiteral("(6,)"));
+        const QStringList args{QStringLiteral("/dev/sda"), kRefusedPassword, QStringLiteral("0")};
+        QCOMPARE(m_machine.rig().gdbusCallAs(kNobody, method, args, &exitCode), QStringLiteral("(6,)"));
         QCOMPARE(exitCode, 0);
         QVERIFY(m_sda->commandLog().empty());
         expectLog(before, {line});
@@ -319,10 +317,10 @@ private slots:
     {
         if (!ServiceRig::logCaptured())
             QSKIP("another system logger owns /dev/log; log lines are not captured here");
-        QVERIFY(m_bus.rig().waitForLog(QStringLiteral("securityErase AUTHOR_FAILED '0'")));
-        const QString syslog = m_bus.rig().serviceLog(true).join(QLatin1Char('\n'));
+        QVERIFY(m_machine.rig().waitForLog(QStringLiteral("securityErase AUTHOR_FAILED '0'")));
+        const QString syslog = m_machine.rig().serviceLog(true).join(QLatin1Char('\n'));
         QVERIFY(syslog.contains(QStringLiteral("pwd '***'")));
-        QFile output(m_bus.rig().workDir() + QStringLiteral("/service.log"));
+        QFile output(m_machine.rig().workDir() + QStringLiteral("/service.log"));
         QVERIFY(output.open(QIODevice::ReadOnly));
         const QString printed = QString::fromUtf8(output.readAll());
         for (const QString &password : {kPassword, kWrongPassword, kPassword32, kCjk10, kCjk11, kRefusedPassword}) {

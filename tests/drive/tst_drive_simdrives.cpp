@@ -1,7 +1,9 @@
 // The demo launcher morvik-simdrives: it serves the listed drives through
 // the real service on the bus address it prints, runs a client against it,
 // and on SIGTERM stops everything it started.
-#include "drive_support.h"
+#include "bus_reply.h"
+#include "bytes.h"
+#include "machine.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -12,7 +14,6 @@
 
 #include <csignal>
 
-using namespace drivetest;
 
 namespace {
 
@@ -29,34 +30,27 @@ bool processAlive(qint64 pid)
     return pid > 0 && ::kill(static_cast<pid_t>(pid), 0) == 0;
 }
 
-bool writeFile(const QString &path, const QByteArray &text)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(text) == text.size();
-}
-
 } // namespace
 
 class DriveSimdrivesTest : public QObject
 {
     Q_OBJECT
 
-    simdrive::SimTestbed m_reference; // the same drive, to compare with
+    testing::Machine m_reference; // the same drive, to compare with; no service
     QTemporaryDir m_dir;
 
     QByteArray referenceIdentify()
     {
-        simdrive::SimDrive *drive = m_reference.drive("sda");
-        return drive ? bytesOf(drive->identifyData()) : QByteArray();
+        simdrive::SimDrive *drive = m_reference.drive();
+        return drive ? testing::toByteArray(drive->identifyData()) : QByteArray();
     }
 
 private slots:
     void initTestCase()
     {
-        std::string error;
-        QVERIFY2(m_reference.addDriveFromFile("sda", SIMDRIVE_DRIVES_DIR "/healthy.drive", &error), error.c_str());
+        QVERIFY2(m_reference.addDriveFile("sda", "healthy.drive"), qPrintable(m_reference.error()));
         QVERIFY(m_dir.isValid());
-        QVERIFY(QFile::copy(QStringLiteral(SIMDRIVE_DRIVES_DIR "/healthy.drive"), m_dir.filePath("healthy.drive")));
+        QVERIFY(QFile::copy(testing::Machine::drivePath("healthy.drive"), m_dir.filePath("healthy.drive")));
     }
 
     // The client runs with the private bus as its system bus; when it ends,
@@ -64,7 +58,7 @@ private slots:
     void execRunsAClientAgainstTheDrives()
     {
         const QString list = m_dir.filePath("one.conf");
-        QVERIFY(writeFile(list, "# relative to this file\nsda = healthy.drive\n"));
+        QVERIFY(testing::writeFile(list, "# relative to this file\nsda = healthy.drive\n"));
         QProcess launcher;
         launcher.start(QStringLiteral(SIMDRIVES_PATH),
                        QStringList{list, "--exec", "gdbus"} + gdbusCall(kGetIdentify, {"/dev/sda", "0"}));
@@ -73,7 +67,7 @@ private slots:
         QCOMPARE(launcher.exitCode(), 0);
         QVERIFY2(out.contains(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS=unix:path=")), qPrintable(out));
         const QString answer = out.section(QStringLiteral("([byte"), 1).section(QLatin1Char(']'), 0, 0);
-        QCOMPARE(gdbusBytes(answer), referenceIdentify());
+        QCOMPARE(testing::gdbusBytes(answer), referenceIdentify());
         QVERIFY(out.endsWith(QStringLiteral("morvik-simdrives: stopped\n")));
     }
 
@@ -101,7 +95,7 @@ private slots:
         gdbus.setProcessEnvironment(env);
         gdbus.start(QStringLiteral("gdbus"), gdbusCall(kGetIdentify, {"/dev/sda", "0"}));
         QVERIFY(gdbus.waitForFinished(30000));
-        QCOMPARE(gdbusBytes(QString::fromUtf8(gdbus.readAllStandardOutput())), referenceIdentify());
+        QCOMPARE(testing::gdbusBytes(QString::fromUtf8(gdbus.readAllStandardOutput())), referenceIdentify());
         gdbus.start(QStringLiteral("gdbus"), gdbusCall(QStringLiteral("com.velta.morvik.dbus.getDisklist"), {}));
         QVERIFY(gdbus.waitForFinished(30000));
         QCOMPARE(QString::fromUtf8(gdbus.readAllStandardOutput()).trimmed(),
@@ -132,7 +126,7 @@ private slots:
         QFETCH(QByteArray, text);
         QFETCH(QString, message);
         const QString list = m_dir.filePath("bad.conf");
-        QVERIFY(writeFile(list, text));
+        QVERIFY(testing::writeFile(list, text));
         QProcess launcher;
         launcher.start(QStringLiteral(SIMDRIVES_PATH), {list});
         QVERIFY(launcher.waitForFinished(30000));

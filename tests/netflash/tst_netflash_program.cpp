@@ -5,8 +5,10 @@
 // screenshots in "screenshots" beside the test program, and what it did is read from the
 // program's log and from the firmware the drive received.
 #include "drive_commands.h"
+#include "bytes.h"
 #include "firmware_image.h"
-#include "netflashrig.h"
+#include "machine.h"
+#include "sample_drive_text.h"
 #include "screen_reading.h"
 #include "updateserverprocess.h"
 #include "xsession.h"
@@ -57,7 +59,7 @@ class NetflashProgram : public QObject
 {
     Q_OBJECT
 
-    NetflashRig m_rig;
+    testing::Machine m_machine;
     std::unique_ptr<UpdateServerProcess> m_server;
     XSession m_x;
     std::unique_ptr<QProcess> m_program;
@@ -149,13 +151,16 @@ class NetflashProgram : public QObject
 private slots:
     void initTestCase()
     {
-        QVERIFY2(m_rig.addDrive("sda", "VT1.2.0", "R420E-SATA3"), qPrintable(m_rig.error()));
-        QVERIFY2(m_rig.start(), qPrintable(m_rig.error()));
+        // The sample healthy drive as one of the R420E line on VT1.2.0.
+        QVERIFY2(m_machine.addDrive("sda", testing::sampleDriveText("healthy.drive")
+                                               + "firmware = VT1.2.0\nproduct_marker = R420E-SATA3\n"),
+                 qPrintable(m_machine.error()));
+        QVERIFY2(m_machine.start(), qPrintable(m_machine.error()));
         QVERIFY2(startServer(QStringList()), qPrintable(m_server->error()));
         QVERIFY(QDir(binDir() + QStringLiteral("/log")).removeRecursively());
         QString error;
         QVERIFY2(m_x.start(&error), qPrintable(error));
-        QProcessEnvironment env = m_x.environment(m_rig.rig().clientEnvironment());
+        QProcessEnvironment env = m_x.environment(m_machine.clientEnvironment());
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_dir.path());
         m_program = XSession::startTied(QStringLiteral(NETFLASH_PROGRAM), QStringList(), env,
                                         m_dir.filePath(QStringLiteral("program.err")));
@@ -176,7 +181,7 @@ private slots:
         m_program.reset();
         m_x.stop();
         m_server.reset();
-        m_rig.stop();
+        m_machine.stop();
         QDir(binDir() + QStringLiteral("/log")).removeRecursively();
         QFile::remove(binDir() + QStringLiteral("/../config/common.ini"));
     }
@@ -206,14 +211,13 @@ private slots:
 
     void upgradeFromTheButton()
     {
-        m_rig.drive()->clearCommandLog();
+        m_machine.drive()->clearCommandLog();
         const int answersBefore = logCount(QStringLiteral("inquiry answer:"));
         upgradeAndAnswer(QStringLiteral("03-upgrade-success"));
         QCOMPARE(logCount(QStringLiteral("upgrade result: 0")), 1);
         QCOMPARE(progressSteps(), (QList<int>{2, 10, 90, 100}));
-        const std::vector<uint8_t> received = m_rig.drive()->receivedFirmware();
-        QCOMPARE(QByteArray(reinterpret_cast<const char*>(received.data()), int(received.size())), m_payload);
-        QCOMPARE(testing::downloadCommands(m_rig.drive()), 4);
+        QCOMPARE(testing::toByteArray(m_machine.drive()->receivedFirmware()), m_payload);
+        QCOMPARE(testing::downloadCommands(m_machine.drive()), 4);
         // The end message came back: a fresh inquiry, and the button is on
         // again (the drive still reports its old revision).
         QVERIFY(waitFor([&] { return logCount(QStringLiteral("inquiry answer:")) > answersBefore; }, 20000));
@@ -229,11 +233,11 @@ private slots:
         QVERIFY2(startServer({QStringLiteral("--fault"), QStringLiteral("drop"), QStringLiteral("--fault-chunk"),
                               QStringLiteral("2")}),
                  qPrintable(m_server->error()));
-        m_rig.drive()->clearCommandLog();
+        m_machine.drive()->clearCommandLog();
         upgradeAndAnswer(QStringLiteral("05-upgrade-failed"));
         QCOMPARE(logCount(QStringLiteral("upgrade result: 1")), 1);
         QCOMPARE(progressSteps().mid(4), (QList<int>{2, 10}));
-        QCOMPARE(testing::downloadCommands(m_rig.drive()), 0);
+        QCOMPARE(testing::downloadCommands(m_machine.drive()), 0);
         QThread::msleep(500);
         m_x.save(m_x.screenshot(), QStringLiteral("06-after-failure"));
         QVERIFY(m_server->chunks().last().fault == QLatin1String("drop"));

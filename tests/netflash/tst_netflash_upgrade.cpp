@@ -6,10 +6,12 @@
 // firmware the service refuses and a server that has gone end in
 // "Upgrade failed." with nothing sent to the drive.
 #include "boxanswer.h"
+#include "bytes.h"
 #include "drive_commands.h"
 #include "firmware_image.h"
-#include "netflashrig.h"
+#include "machine.h"
 #include "programdir.h"
+#include "sample_drive_text.h"
 #include "scriptedpeer.h"
 #include "tcpsendrecvdata.h"
 #include "updateserverprocess.h"
@@ -30,11 +32,8 @@ namespace {
 const QString kSda = QStringLiteral("/dev/sda");
 const QString kOffered = QStringLiteral("VT1.3.0");
 const int kBoxTimeoutMs = 60000;
-
-QByteArray toBytes(const std::vector<uint8_t>& bytes)
-{
-    return QByteArray(reinterpret_cast<const char*>(bytes.data()), int(bytes.size()));
-}
+// The sample healthy drive as one of the R420E line on VT1.2.0.
+const QString kR420eLines = QStringLiteral("firmware = VT1.2.0\nproduct_marker = R420E-SATA3\n");
 
 // What the plug-in showed and sent during one upgrade.
 struct Watch {
@@ -48,7 +47,7 @@ class NetflashUpgrade : public QObject
 {
     Q_OBJECT
 
-    NetflashRig m_rig;
+    testing::Machine m_machine;
     ProgramDir m_program;
     QTemporaryDir m_tmp;
     QByteArray m_payload = firmwareBytes(3 * 32768, 41);
@@ -85,10 +84,12 @@ class NetflashUpgrade : public QObject
 private slots:
     void initTestCase()
     {
-        QVERIFY2(m_rig.addDrive("sda", "VT1.2.0", "R420E-SATA3"), qPrintable(m_rig.error()));
+        const QString r420e = testing::sampleDriveText("healthy.drive") + kR420eLines;
+        QVERIFY2(m_machine.addDrive("sda", r420e), qPrintable(m_machine.error()));
         // A drive whose vendor FD page cannot be read.
-        QVERIFY2(m_rig.addDrive("sdb", "VT1.2.0", "R420E-SATA3", "reject = ata:FD/D2"), qPrintable(m_rig.error()));
-        QVERIFY2(m_rig.start(), qPrintable(m_rig.error()));
+        QVERIFY2(m_machine.addDrive("sdb", r420e + "reject = ata:FD/D2\n"), qPrintable(m_machine.error()));
+        QVERIFY2(m_machine.start(), qPrintable(m_machine.error()));
+        m_machine.useAsSystemBus();
         QVERIFY(m_program.isValid());
         QVERIFY(m_program.enter());
         QVERIFY(m_tmp.isValid());
@@ -98,7 +99,7 @@ private slots:
 
     void cleanupTestCase()
     {
-        m_rig.stop();
+        m_machine.stop();
     }
 
     void inquiryCarriesTheDisk_data()
@@ -138,7 +139,7 @@ private slots:
         QCOMPARE(sent.size(), 1028);
         QCOMPARE(sent.left(4), QByteArray::fromHex("01000000"));
         QCOMPARE(sent, QByteArray(reinterpret_cast<const char*>(request.bytes), 1028));
-        const simdrive::Sector disk = m_rig.drive(device == kSda ? "sda" : "sdb")->identifyData();
+        const simdrive::Sector disk = m_machine.drive(device == kSda ? "sda" : "sdb")->identifyData();
         QCOMPARE(sent.mid(4, 512),
                  identify ? QByteArray(reinterpret_cast<const char*>(disk.data()), 512) : QByteArray(512, '\0'));
         // The sample drive's page: "VLFD", 01 00 00 02, "VT1.2.0", then zero.
@@ -172,7 +173,7 @@ private slots:
         auto* button = plugin.findChild<QPushButton*>("m_UpgradeBtn");
         QCOMPARE(plugin.findChild<QLabel*>("m_VersionNumberLabel")->text(), QStringLiteral("VT1.2.0 "));
         QVERIFY(button->isEnabled());
-        m_rig.drive()->clearCommandLog();
+        m_machine.drive()->clearCommandLog();
         watch.progress.clear();
 
         BoxAnswer boxes;
@@ -205,7 +206,7 @@ private slots:
         QVERIFY(server.waitForRequests(4 + (served.size() + 32767) / 32768));
         QTRY_VERIFY_WITH_TIMEOUT(button->isEnabled(), 15000);
 
-        QCOMPARE(toBytes(m_rig.drive()->receivedFirmware()), flashed);
+        QCOMPARE(testing::toByteArray(m_machine.drive()->receivedFirmware()), flashed);
         QCOMPARE(server.inquiryLines().size(), 4);
         const QList<LoggedChunk> chunks = server.chunks();
         QCOMPARE(chunks.size(), (served.size() + 32767) / 32768);
@@ -225,14 +226,14 @@ private slots:
         std::unique_ptr<UpgradeProductFw> plugin(new UpgradeProductFw);
         Watch watch;
         showOffer(*plugin, watch, kOffered);
-        m_rig.drive()->clearCommandLog();
+        m_machine.drive()->clearCommandLog();
         QTest::mouseClick(plugin->findChild<QPushButton*>("m_UpgradeBtn"), Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(server.chunks().size(), 2, 15000);
         QElapsedTimer clock;
         clock.start();
         plugin.reset();
         QVERIFY2(clock.elapsed() < 3000, qPrintable(QString::number(clock.elapsed())));
-        QCOMPARE(testing::downloadCommands(m_rig.drive()), 0);
+        QCOMPARE(testing::downloadCommands(m_machine.drive()), 0);
         QVERIFY(firmwareFolders().isEmpty());
     }
 
@@ -271,7 +272,7 @@ private slots:
             server.stop();
         if (twist == QLatin1String("older"))
             QVERIFY(startServer(older, file, testing::firmwareImage(m_payload, true), QStringList(), "VT1.1.0"));
-        m_rig.drive()->clearCommandLog();
+        m_machine.drive()->clearCommandLog();
         auto* bar = plugin.findChild<QProgressBar*>("m_UpgradeProgress");
 
         BoxAnswer boxes;
@@ -282,7 +283,7 @@ private slots:
         QVERIFY(bar->styleSheet().contains(QLatin1String("background-color: red")));
         QVERIFY(watch.progress.contains(progress));
         QVERIFY(!watch.progress.contains(progress == 2 ? 10 : 100));
-        QCOMPARE(testing::downloadCommands(m_rig.drive()), 0);
+        QCOMPARE(testing::downloadCommands(m_machine.drive()), 0);
         QVERIFY(firmwareFolders().isEmpty());
         QVERIFY(!plugin.deviceBusy());
     }

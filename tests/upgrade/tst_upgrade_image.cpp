@@ -1,8 +1,11 @@
 // Structured ".sfb" images over the bus: each download segment's 32 KiB
 // payload goes to the drive as one DOWNLOAD MICROCODE piece; an image that
 // does not load or whose segments do not fit sends nothing.
+#include "bytes.h"
 #include "drive_commands.h"
-#include "upgrade_bench.h"
+#include "firmware_folder.h"
+#include "firmware_update.h"
+#include "machine.h"
 
 #include "FwImageBuilder.h"
 
@@ -33,6 +36,12 @@ const size_t kFirstSegment = kFirstEntry + 4 * kEntrySize;
 using Bytes = std::vector<uint8_t>;
 using Patch = std::function<void(Bytes&)>;
 
+// testing::firmwarePattern as the image builder takes it.
+Bytes patternBytes(size_t size, quint8 seed)
+{
+    return testing::toByteVector(testing::firmwarePattern(int(size), seed));
+}
+
 Bytes buildImage(const Bytes& payload, bool encipher, int segments = -1, uint32_t segmentPayload = kPayload,
                  std::vector<uint32_t> sections = {1, 2, 3, 4})
 {
@@ -61,27 +70,29 @@ Q_DECLARE_METATYPE(Bytes)
 class UpgradeImage : public QObject {
     Q_OBJECT
 
-    UpgradeBench m_bench;
-    Bytes m_threeSegments = firmwarePattern(3 * kPayload, 21);
+    testing::Machine m_machine;
+    testing::FirmwareFolder m_firmware;
+    Bytes m_threeSegments = patternBytes(3 * kPayload, 21);
     QString m_goodImage;
 
 private slots:
     void initTestCase()
     {
-        QVERIFY2(m_bench.addDrive("sda"), qPrintable(m_bench.error()));
-        QVERIFY2(m_bench.start(), qPrintable(m_bench.error()));
-        m_goodImage = m_bench.writeFirmware(QStringLiteral("good.sfb"), buildImage(m_threeSegments, false));
+        QVERIFY(m_firmware.isValid());
+        QVERIFY2(m_machine.addDriveFile("sda", "healthy.drive"), qPrintable(m_machine.error()));
+        QVERIFY2(m_machine.start(), qPrintable(m_machine.error()));
+        m_goodImage = m_firmware.write(QStringLiteral("good.sfb"), buildImage(m_threeSegments, false));
         QVERIFY(!m_goodImage.isEmpty());
     }
 
     void cleanupTestCase()
     {
-        m_bench.stop();
+        m_machine.stop();
     }
 
     void init()
     {
-        m_bench.drive()->clearInjections();
+        m_machine.drive()->clearInjections();
     }
 
     void threeSegmentsArriveAsThreePieces_data()
@@ -96,35 +107,35 @@ private slots:
         QFETCH(bool, encipher);
         const Bytes image = buildImage(m_threeSegments, encipher);
         QCOMPARE(image.size(), kFirstSegment + 3 * (512 + kPayload));
-        const QString path = m_bench.writeFirmware(QStringLiteral("three.sfb"), image);
+        const QString path = m_firmware.write(QStringLiteral("three.sfb"), image);
 
-        QCOMPARE(m_bench.updateFW(kSda, path, 0), 0);
+        QCOMPARE(testing::updateFirmware(m_machine, kSda, path, 0), 0);
 
         const QStringList expected{"85 0b 06 00 03 00 40 00 00 00 00 00 00 40 92 00",
                                    "85 0b 06 00 03 00 40 00 00 00 40 00 00 40 92 00",
                                    "85 0b 06 00 03 00 40 00 00 00 80 00 00 40 92 00"};
-        const std::vector<CommandRecord> log = m_bench.drive()->commandLog();
+        const std::vector<CommandRecord> log = m_machine.drive()->commandLog();
         QCOMPARE(int(log.size()), expected.size());
         for (size_t i = 0; i < log.size(); ++i) {
-            QCOMPARE(cdbText(log[i].cdb), expected.at(int(i)));
+            QCOMPARE(testing::hexText(log[i].cdb), expected.at(int(i)));
             QCOMPARE(log[i].direction, SgDirection::ToDevice);
             QCOMPARE(log[i].length, kPayload);
             QCOMPARE(log[i].timeoutMs, 10000u);
         }
         // Only the payloads, deciphered, without the segment headers.
-        QCOMPARE(m_bench.drive()->receivedFirmware(), m_threeSegments);
+        QCOMPARE(m_machine.drive()->receivedFirmware(), m_threeSegments);
     }
 
     // The largest download section: twenty segments, the last at block 1216.
     void twentySegments()
     {
-        const Bytes payload = firmwarePattern(20 * kPayload, 33);
-        const QString path = m_bench.writeFirmware(QStringLiteral("twenty.sfb"), buildImage(payload, true));
-        QCOMPARE(m_bench.updateFW(kSda, path, 0), 0);
-        const std::vector<CommandRecord> log = m_bench.drive()->commandLog();
+        const Bytes payload = patternBytes(20 * kPayload, 33);
+        const QString path = m_firmware.write(QStringLiteral("twenty.sfb"), buildImage(payload, true));
+        QCOMPARE(testing::updateFirmware(m_machine, kSda, path, 0), 0);
+        const std::vector<CommandRecord> log = m_machine.drive()->commandLog();
         QCOMPARE(log.size(), size_t(20));
-        QCOMPARE(cdbText(log.back().cdb), QStringLiteral("85 0b 06 00 03 00 40 00 00 00 c0 00 04 40 92 00"));
-        QCOMPARE(m_bench.drive()->receivedFirmware(), payload);
+        QCOMPARE(testing::hexText(log.back().cdb), QStringLiteral("85 0b 06 00 03 00 40 00 00 00 c0 00 04 40 92 00"));
+        QCOMPARE(m_machine.drive()->receivedFirmware(), payload);
     }
 
     // Images always go through the SCSI/ATA protocol.
@@ -140,9 +151,9 @@ private slots:
     void protocolTypeDoesNotMatter()
     {
         QFETCH(int, protocolType);
-        QCOMPARE(m_bench.updateFW(kSda, m_goodImage, protocolType), 0);
-        QCOMPARE(m_bench.drive()->commandLog().size(), size_t(3));
-        QCOMPARE(m_bench.drive()->receivedFirmware(), m_threeSegments);
+        QCOMPARE(testing::updateFirmware(m_machine, kSda, m_goodImage, protocolType), 0);
+        QCOMPARE(m_machine.drive()->commandLog().size(), size_t(3));
+        QCOMPARE(m_machine.drive()->receivedFirmware(), m_threeSegments);
     }
 
     void refusedImagesSendNothing_data()
@@ -157,12 +168,12 @@ private slots:
         };
         auto cut = [](const Bytes& b, size_t bytes) { return Bytes(b.begin(), b.end() - long(bytes)); };
 
-        QTest::newRow("one segment") << buildImage(firmwarePattern(kPayload, 1), false, 1);
+        QTest::newRow("one segment") << buildImage(patternBytes(kPayload, 1), false, 1);
         QTest::newRow("no segments") << buildImage(Bytes(), false, 0);
         QTest::newRow("no download section") << buildImage(Bytes(), false, 0, kPayload, {1, 2, 4, 5});
-        QTest::newRow("segment 1 too short for a payload") << buildImage(firmwarePattern(3 * 16384, 1), true, 3, 16384);
+        QTest::newRow("segment 1 too short for a payload") << buildImage(patternBytes(3 * 16384, 1), true, 3, 16384);
         QTest::newRow("segments longer than one payload")
-            << buildImage(firmwarePattern(3 * (kPayload + 16), 1), false, 3, kPayload + 16);
+            << buildImage(patternBytes(3 * (kPayload + 16), 1), false, 3, kPayload + 16);
         QTest::newRow("segment 0 longer than segment 1")
             << patched([](Bytes& b) { putLe32(b, slotLength(0), 512 + kPayload + 512); });
         QTest::newRow("segment past the end of the file")
@@ -192,12 +203,12 @@ private slots:
     void refusedImagesSendNothing()
     {
         QFETCH(Bytes, image);
-        QCOMPARE(m_bench.updateFW(kSda, m_goodImage, 0), 0);
-        const QString path = m_bench.writeFirmware(QStringLiteral("refused.sfb"), image);
+        QCOMPARE(testing::updateFirmware(m_machine, kSda, m_goodImage, 0), 0);
+        const QString path = m_firmware.write(QStringLiteral("refused.sfb"), image);
         QVERIFY(!path.isEmpty());
-        QCOMPARE(m_bench.updateFW(kSda, path, 0), 14);
-        QVERIFY(m_bench.drive()->commandLog().empty());
-        QCOMPARE(m_bench.drive()->receivedFirmware(), m_threeSegments);
+        QCOMPARE(testing::updateFirmware(m_machine, kSda, path, 0), 14);
+        QVERIFY(m_machine.drive()->commandLog().empty());
+        QCOMPARE(m_machine.drive()->receivedFirmware(), m_threeSegments);
     }
 
     void rejectedSegmentEndsTheDownload_data()
@@ -213,19 +224,19 @@ private slots:
     {
         QFETCH(uint, rejectedLba);
         QFETCH(int, commands);
-        const Bytes payload = firmwarePattern(3 * kPayload, 77);
-        const QString path = m_bench.writeFirmware(QStringLiteral("rejected.sfb"), buildImage(payload, true));
-        QVERIFY(testing::rejectDownloadAt(m_bench.drive(), rejectedLba));
+        const Bytes payload = patternBytes(3 * kPayload, 77);
+        const QString path = m_firmware.write(QStringLiteral("rejected.sfb"), buildImage(payload, true));
+        QVERIFY(testing::rejectDownloadAt(m_machine.drive(), rejectedLba));
 
-        QCOMPARE(m_bench.updateFW(kSda, path, 0), 14);
+        QCOMPARE(testing::updateFirmware(m_machine, kSda, path, 0), 14);
 
-        const std::vector<CommandRecord> log = m_bench.drive()->commandLog();
+        const std::vector<CommandRecord> log = m_machine.drive()->commandLog();
         QCOMPARE(int(log.size()), commands);
         QCOMPARE(uint(log.back().cdb.at(10)) << 8, rejectedLba);
         QVERIFY(log.back().scsiStatus != 0);
         if (commands > 1) {
             const size_t kept = size_t(commands - 1) * kPayload;
-            QCOMPARE(m_bench.drive()->receivedFirmware(), Bytes(payload.begin(), payload.begin() + long(kept)));
+            QCOMPARE(m_machine.drive()->receivedFirmware(), Bytes(payload.begin(), payload.begin() + long(kept)));
         }
     }
 };

@@ -1,7 +1,11 @@
 // Raw ".bin" firmware over the bus: the file goes to the drive in 64 KiB
 // DOWNLOAD MICROCODE pieces, a last partial block padded with zeros.
+#include "bytes.h"
 #include "drive_commands.h"
-#include "upgrade_bench.h"
+#include "firmware_folder.h"
+#include "firmware_update.h"
+#include "machine.h"
+#include "sample_drive_text.h"
 
 #include <QtTest>
 
@@ -12,12 +16,17 @@ namespace {
 
 const QString kSda = QStringLiteral("/dev/sda");
 const QString kSdb = QStringLiteral("/dev/sdb");
-const uint64_t kLargestFile = 65536ull * 512; // block offsets end at 65,535
+const int kLargestFile = 65536 * 512; // block offsets end at 65,535
 
-std::vector<uint8_t> paddedToBlocks(std::vector<uint8_t> bytes)
+QByteArray paddedToBlocks(QByteArray bytes)
 {
-    bytes.resize((bytes.size() + 511) / 512 * 512, 0);
+    bytes.append(QByteArray((512 - bytes.size() % 512) % 512, '\0'));
     return bytes;
+}
+
+QByteArray receivedBy(const simdrive::SimDrive* drive)
+{
+    return testing::toByteArray(drive->receivedFirmware());
 }
 
 } // namespace
@@ -25,24 +34,28 @@ std::vector<uint8_t> paddedToBlocks(std::vector<uint8_t> bytes)
 class UpgradeRaw : public QObject {
     Q_OBJECT
 
-    UpgradeBench m_bench;
+    testing::Machine m_machine;
+    testing::FirmwareFolder m_firmware;
 
 private slots:
     void initTestCase()
     {
-        QVERIFY2(m_bench.addDrive("sda"), qPrintable(m_bench.error()));
-        QVERIFY2(m_bench.addDrive("sdb", kLargestFile), qPrintable(m_bench.error()));
-        QVERIFY2(m_bench.start(), qPrintable(m_bench.error()));
+        QVERIFY(m_firmware.isValid());
+        QVERIFY2(m_machine.addDriveFile("sda", "healthy.drive"), qPrintable(m_machine.error()));
+        const QString largest = QStringLiteral("max_firmware_size = %1\n").arg(kLargestFile);
+        QVERIFY2(m_machine.addDrive("sdb", testing::sampleDriveText("healthy.drive") + largest),
+                 qPrintable(m_machine.error()));
+        QVERIFY2(m_machine.start(), qPrintable(m_machine.error()));
     }
 
     void cleanupTestCase()
     {
-        m_bench.stop();
+        m_machine.stop();
     }
 
     void init()
     {
-        m_bench.drive("sda")->clearInjections();
+        m_machine.drive("sda")->clearInjections();
     }
 
     void piecesAsTheDriveSeesThem_data()
@@ -74,32 +87,32 @@ private slots:
         QFETCH(int, size);
         QFETCH(QStringList, cdbs);
         QFETCH(QList<int>, lengths);
-        const std::vector<uint8_t> firmware = firmwarePattern(size_t(size), 11);
-        const QString path = m_bench.writeFirmware(QStringLiteral("raw.bin"), firmware);
+        const QByteArray firmware = testing::firmwarePattern(size, 11);
+        const QString path = m_firmware.write(QStringLiteral("raw.bin"), firmware);
         QVERIFY(!path.isEmpty());
 
-        QCOMPARE(m_bench.updateFW(kSda, path, 0), 0);
+        QCOMPARE(testing::updateFirmware(m_machine, kSda, path, 0), 0);
 
-        const std::vector<CommandRecord> log = m_bench.drive()->commandLog();
+        const std::vector<CommandRecord> log = m_machine.drive()->commandLog();
         QCOMPARE(int(log.size()), cdbs.size());
         for (size_t i = 0; i < log.size(); ++i) {
-            QCOMPARE(cdbText(log[i].cdb), cdbs.at(int(i)));
+            QCOMPARE(testing::hexText(log[i].cdb), cdbs.at(int(i)));
             QCOMPARE(log[i].direction, SgDirection::ToDevice);
             QCOMPARE(int(log[i].length), lengths.at(int(i)));
             QCOMPARE(log[i].timeoutMs, 10000u);
             QCOMPARE(int(log[i].scsiStatus), 0);
         }
-        QCOMPARE(m_bench.drive()->firmwarePieces(), unsigned(cdbs.size()));
-        QCOMPARE(m_bench.drive()->receivedFirmware(), paddedToBlocks(firmware));
+        QCOMPARE(m_machine.drive()->firmwarePieces(), unsigned(cdbs.size()));
+        QCOMPARE(receivedBy(m_machine.drive()), paddedToBlocks(firmware));
     }
 
     // An empty file holds no firmware: refused, never reported as written.
     void emptyFileSendsNothing()
     {
-        const QString path = m_bench.writeFirmware(QStringLiteral("empty.bin"), {});
+        const QString path = m_firmware.write(QStringLiteral("empty.bin"), QByteArray());
         QVERIFY(!path.isEmpty());
-        QCOMPARE(m_bench.updateFW(kSda, path, 0), 14);
-        QVERIFY(m_bench.drive()->commandLog().empty());
+        QCOMPARE(testing::updateFirmware(m_machine, kSda, path, 0), 14);
+        QVERIFY(m_machine.drive()->commandLog().empty());
     }
 
     // Only the SCSI/ATA protocol carries the pass-through fields; the plain
@@ -117,9 +130,9 @@ private slots:
     void otherProtocolTypesSendNothing()
     {
         QFETCH(int, protocolType);
-        const QString path = m_bench.writeFirmware(QStringLiteral("types.bin"), firmwarePattern(100000, 3));
-        QCOMPARE(m_bench.updateFW(kSda, path, protocolType), 14);
-        QVERIFY(m_bench.drive()->commandLog().empty());
+        const QString path = m_firmware.write(QStringLiteral("types.bin"), testing::firmwarePattern(100000, 3));
+        QCOMPARE(testing::updateFirmware(m_machine, kSda, path, protocolType), 14);
+        QVERIFY(m_machine.drive()->commandLog().empty());
     }
 
     // 200,000 bytes go as 128 blocks at 0, 128 and 256, then 7 at 384.
@@ -136,13 +149,13 @@ private slots:
     {
         QFETCH(uint, rejectedLba);
         QFETCH(int, commands);
-        const std::vector<uint8_t> firmware = firmwarePattern(200000, 5);
-        const QString path = m_bench.writeFirmware(QStringLiteral("rejected.bin"), firmware);
-        QVERIFY(testing::rejectDownloadAt(m_bench.drive(), rejectedLba));
+        const QByteArray firmware = testing::firmwarePattern(200000, 5);
+        const QString path = m_firmware.write(QStringLiteral("rejected.bin"), firmware);
+        QVERIFY(testing::rejectDownloadAt(m_machine.drive(), rejectedLba));
 
-        QCOMPARE(m_bench.updateFW(kSda, path, 0), 14);
+        QCOMPARE(testing::updateFirmware(m_machine, kSda, path, 0), 14);
 
-        const std::vector<CommandRecord> log = m_bench.drive()->commandLog();
+        const std::vector<CommandRecord> log = m_machine.drive()->commandLog();
         QCOMPARE(int(log.size()), commands);
         const CommandRecord& last = log.back();
         QCOMPARE(uint(last.cdb.at(8)) | uint(last.cdb.at(10)) << 8 | uint(last.cdb.at(12)) << 16, rejectedLba);
@@ -151,9 +164,8 @@ private slots:
             QCOMPARE(int(log[i].scsiStatus), 0);
         // What went before the refused piece stays with the drive.
         if (commands > 1) {
-            const size_t kept = size_t(commands - 1) * 65536;
-            QCOMPARE(m_bench.drive()->receivedFirmware(),
-                     std::vector<uint8_t>(firmware.begin(), firmware.begin() + long(kept)));
+            const int kept = (commands - 1) * 65536;
+            QCOMPARE(receivedBy(m_machine.drive()), firmware.left(kept));
         }
     }
 
@@ -162,22 +174,21 @@ private slots:
     // as offset 0, starting the download again over the firmware's beginning.
     void largestFileAndOneByteMore()
     {
-        const std::vector<uint8_t> firmware = firmwarePattern(kLargestFile, 9);
-        const QString path = m_bench.writeFirmware(QStringLiteral("largest.bin"), firmware);
+        const QByteArray firmware = testing::firmwarePattern(kLargestFile, 9);
+        const QString path = m_firmware.write(QStringLiteral("largest.bin"), firmware);
         QVERIFY(!path.isEmpty());
-        QCOMPARE(m_bench.updateFW(kSdb, path, 0), 0);
-        std::vector<CommandRecord> log = m_bench.drive("sdb")->commandLog();
+        QCOMPARE(testing::updateFirmware(m_machine, kSdb, path, 0), 0);
+        std::vector<CommandRecord> log = m_machine.drive("sdb")->commandLog();
         QCOMPARE(log.size(), size_t(512));
-        QCOMPARE(cdbText(log.back().cdb), QStringLiteral("85 0b 06 00 03 00 80 00 00 00 80 00 ff 40 92 00"));
-        QVERIFY(m_bench.drive("sdb")->receivedFirmware() == firmware);
+        QCOMPARE(testing::hexText(log.back().cdb), QStringLiteral("85 0b 06 00 03 00 80 00 00 00 80 00 ff 40 92 00"));
+        QVERIFY(receivedBy(m_machine.drive("sdb")) == firmware);
 
-        std::vector<uint8_t> larger = firmware;
-        larger.resize(larger.size() + 1, 0x5A);
-        const QString largerPath = m_bench.writeFirmware(QStringLiteral("larger.bin"), larger);
+        const QByteArray larger = firmware + '\x5A';
+        const QString largerPath = m_firmware.write(QStringLiteral("larger.bin"), larger);
         QVERIFY(!largerPath.isEmpty());
-        QCOMPARE(m_bench.updateFW(kSdb, largerPath, 0), 14);
-        QVERIFY(m_bench.drive("sdb")->commandLog().empty());
-        QVERIFY(m_bench.drive("sdb")->receivedFirmware() == firmware);
+        QCOMPARE(testing::updateFirmware(m_machine, kSdb, largerPath, 0), 14);
+        QVERIFY(m_machine.drive("sdb")->commandLog().empty());
+        QVERIFY(receivedBy(m_machine.drive("sdb")) == firmware);
         QFile::remove(path);
         QFile::remove(largerPath);
     }

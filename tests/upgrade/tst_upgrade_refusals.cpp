@@ -1,7 +1,10 @@
 // Calls of updateFW that must not reach the drive: paths without a firmware
 // suffix, files that cannot be sent, a disk that cannot be opened, and a
 // caller that polkit refuses.
-#include "upgrade_bench.h"
+#include "bytes.h"
+#include "firmware_folder.h"
+#include "firmware_update.h"
+#include "machine.h"
 
 #include "FwImageBuilder.h"
 
@@ -18,7 +21,7 @@ std::vector<uint8_t> threeSegmentImage()
     FwImageOptions options;
     std::vector<uint8_t> image;
     std::string error;
-    if (build_fw_image(firmwarePattern(3 * 32768, 4), options, image, error) != 0)
+    if (build_fw_image(testing::toByteVector(testing::firmwarePattern(3 * 32768, 4)), options, image, error) != 0)
         qWarning("image builder: %s", error.c_str());
     return image;
 }
@@ -28,25 +31,27 @@ std::vector<uint8_t> threeSegmentImage()
 class UpgradeRefusals : public QObject {
     Q_OBJECT
 
-    UpgradeBench m_bench;
-    std::vector<uint8_t> m_raw = firmwarePattern(100000, 8);
-    std::vector<uint8_t> m_image = threeSegmentImage();
+    testing::Machine m_machine;
+    testing::FirmwareFolder m_firmware;
+    QByteArray m_raw = testing::firmwarePattern(100000, 8);
+    QByteArray m_image = testing::toByteArray(threeSegmentImage());
 
 private slots:
     void initTestCase()
     {
-        QVERIFY2(m_bench.addDrive("sda"), qPrintable(m_bench.error()));
-        QVERIFY2(m_bench.start(), qPrintable(m_bench.error()));
+        QVERIFY(m_firmware.isValid());
+        QVERIFY2(m_machine.addDriveFile("sda", "healthy.drive"), qPrintable(m_machine.error()));
+        QVERIFY2(m_machine.start(), qPrintable(m_machine.error()));
         // The same contents are accepted under their proper names.
-        QCOMPARE(m_bench.updateFW(kSda, m_bench.writeFirmware(QStringLiteral("fw.bin"), m_raw), 0), 0);
-        QCOMPARE(m_bench.drive()->commandLog().size(), size_t(2));
-        QCOMPARE(m_bench.updateFW(kSda, m_bench.writeFirmware(QStringLiteral("fw.sfb"), m_image), 0), 0);
-        QCOMPARE(m_bench.drive()->commandLog().size(), size_t(3));
+        QCOMPARE(testing::updateFirmware(m_machine, kSda, m_firmware.write(QStringLiteral("fw.bin"), m_raw), 0), 0);
+        QCOMPARE(m_machine.drive()->commandLog().size(), size_t(2));
+        QCOMPARE(testing::updateFirmware(m_machine, kSda, m_firmware.write(QStringLiteral("fw.sfb"), m_image), 0), 0);
+        QCOMPARE(m_machine.drive()->commandLog().size(), size_t(3));
     }
 
     void cleanupTestCase()
     {
-        m_bench.stop();
+        m_machine.stop();
     }
 
     void unsendablePathsSendNothing_data()
@@ -68,20 +73,20 @@ private slots:
         QFETCH(QString, name);
         QFETCH(bool, rawContents);
         const QString path = name.startsWith(QLatin1String("missing"))
-            ? m_bench.firmwarePath(name)
-            : m_bench.writeFirmware(name, rawContents ? m_raw : m_image);
+            ? m_firmware.path(name)
+            : m_firmware.write(name, rawContents ? m_raw : m_image);
         QVERIFY(!path.isEmpty());
-        QCOMPARE(m_bench.updateFW(kSda, path, 0), 14);
-        QVERIFY(m_bench.drive()->commandLog().empty());
+        QCOMPARE(testing::updateFirmware(m_machine, kSda, path, 0), 14);
+        QVERIFY(m_machine.drive()->commandLog().empty());
     }
 
     // A ".bin" that is not a regular file is not read at all.
     void directoryNamedBinSendsNothing()
     {
-        const QString path = m_bench.firmwarePath(QStringLiteral("folder.bin"));
+        const QString path = m_firmware.path(QStringLiteral("folder.bin"));
         QVERIFY(QDir().mkpath(path));
-        QCOMPARE(m_bench.updateFW(kSda, path, 0), 14);
-        QVERIFY(m_bench.drive()->commandLog().empty());
+        QCOMPARE(testing::updateFirmware(m_machine, kSda, path, 0), 14);
+        QVERIFY(m_machine.drive()->commandLog().empty());
     }
 
     void diskThatCannotBeOpened_data()
@@ -96,24 +101,24 @@ private slots:
     {
         QFETCH(QString, name);
         QFETCH(bool, rawContents);
-        const QString path = m_bench.writeFirmware(name, rawContents ? m_raw : m_image);
-        QCOMPARE(m_bench.updateFW(m_bench.firmwarePath(QStringLiteral("no-such-disk")), path, 0), 14);
-        QVERIFY(m_bench.drive()->commandLog().empty());
+        const QString path = m_firmware.write(name, rawContents ? m_raw : m_image);
+        QCOMPARE(testing::updateFirmware(m_machine, m_firmware.path(QStringLiteral("no-such-disk")), path, 0), 14);
+        QVERIFY(m_machine.drive()->commandLog().empty());
     }
 
     void refusedCaller()
     {
-        const QString path = m_bench.writeFirmware(QStringLiteral("fw.bin"), m_raw);
-        m_bench.drive()->clearCommandLog();
+        const QString path = m_firmware.write(QStringLiteral("fw.bin"), m_raw);
+        m_machine.drive()->clearCommandLog();
         const QStringList args{kSda, path, QStringLiteral("0")};
         int exitCode = -1;
-        QCOMPARE(m_bench.rig().gdbusCallAs(kNobody, QStringLiteral("updateFW"), args, &exitCode),
+        QCOMPARE(m_machine.rig().gdbusCallAs(kNobody, QStringLiteral("updateFW"), args, &exitCode),
                  QStringLiteral("(6,)"));
         QCOMPARE(exitCode, 0);
-        QVERIFY(m_bench.drive()->commandLog().empty());
+        QVERIFY(m_machine.drive()->commandLog().empty());
         if (!ServiceRig::logCaptured())
             QSKIP("no system log receiver for this run");
-        QVERIFY(m_bench.rig().waitForLog(QStringLiteral("updateFW AUTHOR_FAILED")));
+        QVERIFY(m_machine.rig().waitForLog(QStringLiteral("updateFW AUTHOR_FAILED")));
     }
 };
 
