@@ -8,10 +8,11 @@
 #include "disktabwidget.h"
 #include "frameimage.h"
 #include "pluginmanager.h"
+#include "plugintesting.h"
 #include "programtree.h"
+#include "window_testing.h"
 
 #include <QDir>
-#include <QPluginLoader>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -19,26 +20,9 @@
 
 namespace {
 
-QObject* plugin(const QString& name)
-{
-    QPluginLoader* loader = PluginManager::Instance()->getPlugin(name);
-    return loader != nullptr ? loader->instance() : nullptr;
-}
-
-QStringList calls(const QString& name)
-{
-    return plugin(name)->property("calls").toStringList();
-}
-
-void clearCalls()
-{
-    for (QPluginLoader* loader : PluginManager::Instance()->allPlugins())
-        loader->instance()->setProperty("calls", QStringList());
-}
-
 void setBusy(bool busy)
 {
-    plugin(QStringLiteral("Operation"))->setProperty("busy", busy);
+    pluginInstance(QStringLiteral("Operation"))->setProperty("busy", busy);
 }
 
 void registerDisks(const QStringList& names)
@@ -50,31 +34,6 @@ void registerDisks(const QStringList& names)
         infos.push_back(info);
     }
     DeviceManager::Instance()->scanFinish(infos);
-}
-
-QStringList selected(const DiskListWidget& list)
-{
-    QStringList names;
-    for (const DiskTabWidget* entry : list.entries())
-        if (entry->isSelected())
-            names << entry->getDeviceName();
-    return names;
-}
-
-QStringList names(const DiskListWidget& list)
-{
-    QStringList result;
-    for (const DiskTabWidget* entry : list.entries())
-        result << entry->getDeviceName();
-    return result;
-}
-
-DiskTabWidget* entry(const DiskListWidget& list, const QString& name)
-{
-    for (DiskTabWidget* e : list.entries())
-        if (e->getDeviceName() == name)
-            return e;
-    return nullptr;
 }
 
 void click(DiskTabWidget* entry)
@@ -113,7 +72,7 @@ private:
 
 void TestDiskList::initTestCase()
 {
-    m_tree = QStringLiteral(MORVIK_TREE_DEMO "/files/bin");
+    m_tree = treeBin(QStringLiteral(MORVIK_TREE_DEMO));
     QVERIFY(QDir::setCurrent(m_tree));
     PluginManager::Instance()->loadAllPlugins();
     QCOMPARE(PluginManager::Instance()->allPlugins().size(), 3);
@@ -123,7 +82,7 @@ void TestDiskList::init()
 {
     QVERIFY(QDir::setCurrent(m_tree));
     setBusy(false);
-    clearCalls();
+    clearPluginCalls();
 }
 
 void TestDiskList::themeColours_data()
@@ -171,15 +130,15 @@ void TestDiskList::loadsAllDisksAndSelectsTheFirst()
     DiskListWidget list;
     QVERIFY(list.entries().isEmpty());
     list.Init();
-    QCOMPARE(names(list), QStringList({QStringLiteral("/dev/sda"), QStringLiteral("/dev/sdaa"),
-                                       QStringLiteral("/dev/sdb")}));
+    QCOMPARE(entryNames(&list), QStringList({QStringLiteral("/dev/sda"), QStringLiteral("/dev/sdaa"),
+                                             QStringLiteral("/dev/sdb")}));
     QStringList labels;
     for (const DiskTabWidget* e : list.entries())
         labels << e->diskInfo();
     QCOMPARE(labels, QStringList({QStringLiteral("sda"), QStringLiteral("sdaa"), QStringLiteral("sdb")}));
     // No system disk known: the first one is selected and announced once.
-    QCOMPARE(selected(list), QStringList{QStringLiteral("/dev/sda")});
-    QCOMPARE(calls(QStringLiteral("Identity")), QStringList{QStringLiteral("device:/dev/sda")});
+    QCOMPARE(selectedEntries(&list), QStringList{QStringLiteral("/dev/sda")});
+    QCOMPARE(pluginCalls(QStringLiteral("Identity")), QStringList{QStringLiteral("device:/dev/sda")});
 }
 
 void TestDiskList::clickMovesTheSelection()
@@ -187,14 +146,14 @@ void TestDiskList::clickMovesTheSelection()
     registerDisks({QStringLiteral("/dev/sda"), QStringLiteral("/dev/sdb"), QStringLiteral("/dev/sdc")});
     DiskListWidget list;
     list.Init();
-    clearCalls();
+    clearPluginCalls();
     QSignalSpy updates(&list, SIGNAL(updatePluginState(QString)));
-    click(entry(list, QStringLiteral("/dev/sdc")));
-    QCOMPARE(selected(list), QStringList{QStringLiteral("/dev/sdc")});
+    click(entryOf(&list, QStringLiteral("/dev/sdc")));
+    QCOMPARE(selectedEntries(&list), QStringList{QStringLiteral("/dev/sdc")});
     QCOMPARE(updates.count(), 1);
     QCOMPARE(updates.first().first().toString(), QStringLiteral("/dev/sdc"));
-    QCOMPARE(calls(QStringLiteral("Health")), QStringList{QStringLiteral("device:/dev/sdc")});
-    DiskTabWidget* previous = entry(list, QStringLiteral("/dev/sda"));
+    QCOMPARE(pluginCalls(QStringLiteral("Health")), QStringList{QStringLiteral("device:/dev/sdc")});
+    DiskTabWidget* previous = entryOf(&list, QStringLiteral("/dev/sda"));
     QCOMPARE(previous->palette().color(QPalette::Window), QColor::fromRgb(QRgb(list.normalColor())));
 }
 
@@ -203,17 +162,17 @@ void TestDiskList::clickOnTheSelectedDiskDeselects()
     registerDisks({QStringLiteral("/dev/sda"), QStringLiteral("/dev/sdb")});
     DiskListWidget list;
     list.Init();
-    clearCalls();
+    clearPluginCalls();
     for (bool busy : {false, true}) {
         setBusy(busy);
         DiskTabWidget* first = list.entries().first();
         if (!first->isSelected())
             first->setSelected();
-        clearCalls();
+        clearPluginCalls();
         click(first);
-        QVERIFY(selected(list).isEmpty());
+        QVERIFY(selectedEntries(&list).isEmpty());
         QCOMPARE(first->palette().color(QPalette::Window), QColor(214, 224, 234));
-        QVERIFY(calls(QStringLiteral("Identity")).isEmpty());
+        QVERIFY(pluginCalls(QStringLiteral("Identity")).isEmpty());
     }
 }
 
@@ -226,9 +185,9 @@ void TestDiskList::aDiskIsListedOnce()
     list.addNewTabDisk(QStringLiteral("/dev/sdb"), QString());
     list.Init();
     list.Init();
-    QCOMPARE(names(list), QStringList({QStringLiteral("/dev/sdb"), QStringLiteral("/dev/sda")}));
+    QCOMPARE(entryNames(&list), QStringList({QStringLiteral("/dev/sdb"), QStringLiteral("/dev/sda")}));
     list.outDisk(QStringLiteral("/dev/sdb"));
-    QCOMPARE(names(list), QStringList{QStringLiteral("/dev/sda")});
+    QCOMPARE(entryNames(&list), QStringList{QStringLiteral("/dev/sda")});
 }
 
 void TestDiskList::removingAnUnselectedDiskIsImmediate()
@@ -237,15 +196,15 @@ void TestDiskList::removingAnUnselectedDiskIsImmediate()
     DiskListWidget list;
     list.Init();
     setBusy(true);
-    clearCalls();
+    clearPluginCalls();
     list.outDisk(QStringLiteral("/dev/sdb"));
-    QCOMPARE(names(list), QStringList{QStringLiteral("/dev/sda")});
-    QCOMPARE(selected(list), QStringList{QStringLiteral("/dev/sda")});
+    QCOMPARE(entryNames(&list), QStringList{QStringLiteral("/dev/sda")});
+    QCOMPARE(selectedEntries(&list), QStringList{QStringLiteral("/dev/sda")});
     // The selected disk stays the current one for the plug-ins.
-    QVERIFY(calls(QStringLiteral("Identity")).isEmpty());
+    QVERIFY(pluginCalls(QStringLiteral("Identity")).isEmpty());
     // An unknown disk changes nothing.
     list.outDisk(QStringLiteral("/dev/sdx"));
-    QCOMPARE(names(list), QStringList{QStringLiteral("/dev/sda")});
+    QCOMPARE(entryNames(&list), QStringList{QStringLiteral("/dev/sda")});
 }
 
 // The selected disk waits for the busy plug-in; a disk pulled out meanwhile
@@ -255,24 +214,24 @@ void TestDiskList::removalsWaitWhileBusy()
     registerDisks({QStringLiteral("/dev/sda"), QStringLiteral("/dev/sdb"), QStringLiteral("/dev/sdc")});
     DiskListWidget list;
     list.Init();
-    click(entry(list, QStringLiteral("/dev/sdb")));
+    click(entryOf(&list, QStringLiteral("/dev/sdb")));
     setBusy(true);
-    clearCalls();
+    clearPluginCalls();
     list.outDisk(QStringLiteral("/dev/sdb"));
-    QCOMPARE(calls(QStringLiteral("Identity")), QStringList{QStringLiteral("device:")});
+    QCOMPARE(pluginCalls(QStringLiteral("Identity")), QStringList{QStringLiteral("device:")});
     list.outDisk(QStringLiteral("/dev/sdc"));
-    QCOMPARE(names(list), QStringList({QStringLiteral("/dev/sda"), QStringLiteral("/dev/sdb")}));
+    QCOMPARE(entryNames(&list), QStringList({QStringLiteral("/dev/sda"), QStringLiteral("/dev/sdb")}));
     QTest::qWait(5 * DiskListWidget::kBusyRetryMs);
-    QCOMPARE(names(list), QStringList({QStringLiteral("/dev/sda"), QStringLiteral("/dev/sdb")}));
+    QCOMPARE(entryNames(&list), QStringList({QStringLiteral("/dev/sda"), QStringLiteral("/dev/sdb")}));
     QCOMPARE(list.pendingRemovals(), QStringList{QStringLiteral("/dev/sdb")});
 
-    clearCalls();
+    clearPluginCalls();
     setBusy(false);
-    QTRY_COMPARE(names(list), QStringList{QStringLiteral("/dev/sda")});
+    QTRY_COMPARE(entryNames(&list), QStringList{QStringLiteral("/dev/sda")});
     QVERIFY(list.pendingRemovals().isEmpty());
     // The remaining disk is clicked for the user, after the removal.
-    QTRY_COMPARE(selected(list), QStringList{QStringLiteral("/dev/sda")});
-    QCOMPARE(calls(QStringLiteral("Identity")).last(), QStringLiteral("device:/dev/sda"));
+    QTRY_COMPARE(selectedEntries(&list), QStringList{QStringLiteral("/dev/sda")});
+    QCOMPARE(pluginCalls(QStringLiteral("Identity")).last(), QStringLiteral("device:/dev/sda"));
 }
 
 void TestDiskList::removingTheLastDiskTellsNoDevice()
@@ -280,12 +239,13 @@ void TestDiskList::removingTheLastDiskTellsNoDevice()
     registerDisks({QStringLiteral("/dev/sda")});
     DiskListWidget list;
     list.Init();
-    clearCalls();
+    clearPluginCalls();
     list.outDisk(QStringLiteral("/dev/sda"));
     QVERIFY(list.entries().isEmpty());
-    QCOMPARE(calls(QStringLiteral("Identity")), QStringList({QStringLiteral("device:"), QStringLiteral("device:")}));
+    QCOMPARE(pluginCalls(QStringLiteral("Identity")),
+             QStringList({QStringLiteral("device:"), QStringLiteral("device:")}));
     QTest::qWait(50);
-    QCOMPARE(calls(QStringLiteral("Identity")).size(), 2);
+    QCOMPARE(pluginCalls(QStringLiteral("Identity")).size(), 2);
 }
 
 void TestDiskList::pictureFollowsTheState()

@@ -6,6 +6,7 @@
 #include "appstyle.h"
 #include "basetitlebar.h"
 #include "horizontalstyletab.h"
+#include "message_box_testing.h"
 #include "mystylemessagebox.h"
 #include "programtree.h"
 
@@ -93,15 +94,6 @@ QRect rectIn(const QWidget* child, const QWidget* top)
     return QRect(child->mapTo(top, QPoint(0, 0)), child->size());
 }
 
-MyStyleMessageBox* shownBox()
-{
-    for (QWidget* w : QApplication::topLevelWidgets()) {
-        if (auto* box = qobject_cast<MyStyleMessageBox*>(w); box && box->isVisible())
-            return box;
-    }
-    return nullptr;
-}
-
 // What a message box looked like on screen.
 struct Shot
 {
@@ -120,7 +112,7 @@ Shot shoot(const std::function<void()>& show)
     QTimer poll;
     poll.setInterval(20);
     QObject::connect(&poll, &QTimer::timeout, [&] {
-        MyStyleMessageBox* box = shownBox();
+        MyStyleMessageBox* box = testing::shownMessageBox();
         if (!box || !box->isActiveWindow())
             return;
         poll.stop();
@@ -136,7 +128,7 @@ Shot shoot(const std::function<void()>& show)
     QTimer watchdog;
     watchdog.setSingleShot(true);
     QObject::connect(&watchdog, &QTimer::timeout, [&] {
-        if (MyStyleMessageBox* box = shownBox(); box && !taken)
+        if (MyStyleMessageBox* box = testing::shownMessageBox(); box && !taken)
             box->done(-2);
     });
     poll.start();

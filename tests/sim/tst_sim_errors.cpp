@@ -4,7 +4,6 @@
 #include "bytes.h"
 #include "sim_fixture.h"
 
-#include <QCryptographicHash>
 #include <QtTest>
 
 using namespace simdrive;
@@ -15,13 +14,6 @@ namespace {
 const char* const kIdentify = "85 08 0e 00 00 00 01 00 00 00 00 00 00 40 ec 00";
 const char* const kSetPassword = "85 0b 06 00 00 00 00 00 00 00 00 00 00 40 f1 00";
 const char* const kSmartEnable = "85 06 04 00 d8 00 00 00 00 00 4f 00 c2 40 b0 00";
-
-QByteArray sha256(const std::vector<uint8_t>& bytes)
-{
-    return QCryptographicHash::hash(QByteArray(reinterpret_cast<const char*>(bytes.data()), int(bytes.size())),
-                                    QCryptographicHash::Sha256)
-        .toHex();
-}
 
 } // namespace
 
@@ -192,10 +184,10 @@ void SimErrors::commandLog()
     QCOMPARE(log[0].direction, SgDirection::FromDevice);
     QCOMPARE(log[0].length, size_t(512));
     QCOMPARE(log[0].timeoutMs, 10000u);
-    QCOMPARE(QByteArray::fromStdString(log[0].digest), sha256(identify));
+    QCOMPARE(QString::fromStdString(log[0].digest), testing::sha256Of(testing::toByteArray(identify)));
     QCOMPARE(log[1].direction, SgDirection::ToDevice);
     QCOMPARE(log[1].data, block);
-    QCOMPARE(QByteArray::fromStdString(log[1].digest), sha256(block));
+    QCOMPARE(QString::fromStdString(log[1].digest), testing::sha256Of(testing::toByteArray(block)));
     QCOMPARE(int(log[1].ataStatus), 0x50);
     QCOMPARE(log[2].digest, std::string("-"));
     QCOMPARE(int(log[2].scsiStatus), 2);

@@ -1,4 +1,5 @@
 #include "basetitlebar.h"
+#include "message_box_testing.h"
 #include "mystylemessagebox.h"
 #include "programtree.h"
 
@@ -21,15 +22,6 @@ Q_DECLARE_METATYPE(ShowFunction)
 
 namespace {
 
-MyStyleMessageBox* shownBox()
-{
-    for (QWidget* w : QApplication::topLevelWidgets()) {
-        if (auto* box = qobject_cast<MyStyleMessageBox*>(w); box && box->isVisible())
-            return box;
-    }
-    return nullptr;
-}
-
 // Runs `act` on the message box once the show function has it on screen. A
 // box that is still open after five seconds is closed, so that a failing
 // test ends.
@@ -39,7 +31,7 @@ void whenShown(const std::function<void(MyStyleMessageBox*)>& act)
     auto* poll = new QTimer;
     poll->setInterval(10);
     QObject::connect(poll, &QTimer::timeout, [poll, act, acted] {
-        MyStyleMessageBox* box = shownBox();
+        MyStyleMessageBox* box = testing::shownMessageBox();
         if (!box || !box->isActiveWindow())
             return;
         poll->stop();
@@ -52,7 +44,7 @@ void whenShown(const std::function<void(MyStyleMessageBox*)>& act)
         if (*acted)
             return;
         poll->deleteLater();
-        if (MyStyleMessageBox* box = shownBox())
+        if (MyStyleMessageBox* box = testing::shownMessageBox())
             box->done(-2);
     });
 }
