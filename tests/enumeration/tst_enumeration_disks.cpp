@@ -1,6 +1,7 @@
 // getDisklist, getSysdiskname and getDiskinfo of the real service on
 // simulated SATA disks: real partition tables and file systems, read by the
 // real lsblk, fdisk, df and libblkid.
+#include "bus_reply.h"
 #include "machine.h"
 #include "private_mount_main.h"
 #include "service_records.h"
@@ -99,9 +100,8 @@ private slots:
                  qPrintable(machine.error()));
         QVERIFY2(machine.start(), qPrintable(machine.error()));
         ServiceRig &rig = machine.rig();
-        QCOMPARE(rig.call(QStringLiteral("getDisklist")).arguments().value(0).toStringList(),
-                 QStringList{QStringLiteral("/dev/sda")});
-        QCOMPARE(rig.call(QStringLiteral("getSysdiskname")).arguments().value(0).toString(), QStringLiteral("/dev/sda"));
+        QCOMPARE(machine.callList(QStringLiteral("getDisklist")), QStringList{QStringLiteral("/dev/sda")});
+        QCOMPARE(testing::stringOf(machine.call(QStringLiteral("getSysdiskname"))), QStringLiteral("/dev/sda"));
 
         const FsSize before = fs_size(QStringLiteral("/"));
         const QByteArray reply = diskInfo(machine, QStringLiteral("/dev/sda"));
@@ -192,11 +192,10 @@ private slots:
         testing::Machine machine;
         QVERIFY(machine.addOtherMounts("20 1 254:0 / / rw,relatime shared:1 - ext4 /dev/dm-0 rw\n"));
         QVERIFY2(machine.start(), qPrintable(machine.error()));
-        const QDBusMessage list = machine.rig().call(QStringLiteral("getDisklist"));
-        QCOMPARE(list.type(), QDBusMessage::ReplyMessage);
-        QCOMPARE(list.arguments().value(0).toStringList(), QStringList());
-        QCOMPARE(machine.rig().call(QStringLiteral("getSysdiskname")).arguments().value(0).toString(),
-                 QStringLiteral("/dev/dm"));
+        const QDBusMessage list = machine.call(QStringLiteral("getDisklist"));
+        QVERIFY(testing::isAnswer(list));
+        QCOMPARE(testing::listOf(list), QStringList());
+        QCOMPARE(testing::stringOf(machine.call(QStringLiteral("getSysdiskname"))), QStringLiteral("/dev/dm"));
         QCOMPARE(diskInfo(machine, QStringLiteral("/dev/sda")), QByteArray());
         if (!ServiceRig::logCaptured())
             QSKIP("another system logger owns /dev/log; log lines are not captured here");

@@ -101,8 +101,7 @@ private slots:
             m_expected.diskInfo.insert(device, info);
         }
         m_expected.diskList = QStringList{QStringLiteral("/dev/sda"), QStringLiteral("/dev/sdb"), QStringLiteral("/dev/sdc")};
-        const QDBusMessage list = m_machine.rig().call(QStringLiteral("getDisklist"));
-        QCOMPARE(list.arguments().value(0).toStringList(), m_expected.diskList);
+        QCOMPARE(m_machine.callList(QStringLiteral("getDisklist")), m_expected.diskList);
     }
 
     void cleanupTestCase()

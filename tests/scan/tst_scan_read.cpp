@@ -2,6 +2,7 @@
 // a stop request, a second request while a scan runs, rejected devices, and
 // a disk with unreadable regions (a loop device over a FUSE file that fails
 // them, so the errors come from the block layer).
+#include "bus_reply.h"
 #include "faulty_disk.h"
 #include "loop_device.h"
 #include "result_codes.h"
@@ -41,8 +42,7 @@ class ScanReadTest : public QObject
 
     int diskScan(const QString &device, bool quick, int cubes)
     {
-        const QDBusMessage reply = m_rig.call(QStringLiteral("diskScan"), {device, quick, cubes});
-        return reply.type() == QDBusMessage::ReplyMessage ? reply.arguments().value(0).toInt() : -100;
+        return testing::intOf(m_rig.call(QStringLiteral("diskScan"), {device, quick, cubes}));
     }
 
     int severityOf(const QString &text) const
@@ -156,8 +156,7 @@ private slots:
         QVERIFY2(!disk.device().isEmpty(), qPrintable(disk.error()));
         QCOMPARE(diskScan(disk.device(), false, 0), int(SERVICE_OK));
         QVERIFY(m_scan.waitReads(1));
-        QCOMPARE(m_rig.call(QStringLiteral("diskScanStop")).arguments().value(0).toInt(),
-                 int(SERVICE_SCAN_STOP_REQUESTED));
+        QCOMPARE(testing::intOf(m_rig.call(QStringLiteral("diskScanStop"))), int(SERVICE_SCAN_STOP_REQUESTED));
         QVERIFY(m_scan.waitDone());
         QCOMPARE(m_scan.done(), QList<int>({SCAN_END_STOPPED}));
         QVERIFY2(m_scan.reads().size() < 64, "the stop request did not end the scan");

@@ -4,6 +4,7 @@
 // disk's backing file is sparse on a tmpfs of the test's own, so the 3,072
 // synchronous writes stay fast; the file system is mounted with discard so
 // deleted scratch files give their memory back.
+#include "bus_reply.h"
 #include "loop_device.h"
 #include "result_codes.h"
 #include "run_command.h"
@@ -125,8 +126,7 @@ class ScanWriteTest : public QObject
 
     int diskScan(bool quick, int cubes)
     {
-        const QDBusMessage reply = m_rig.call(QStringLiteral("diskScan"), {m_disk.device(), quick, cubes});
-        return reply.type() == QDBusMessage::ReplyMessage ? reply.arguments().value(0).toInt() : -100;
+        return testing::intOf(m_rig.call(QStringLiteral("diskScan"), {m_disk.device(), quick, cubes}));
     }
 
 private slots:
@@ -171,8 +171,7 @@ private slots:
         QCOMPARE(diskScan(true, 2), int(SERVICE_OK));
         QVERIFY(m_scan.waitWrites(5));
         QVERIFY(QFile::exists(m_disk.scratchFile()));
-        QCOMPARE(m_rig.call(QStringLiteral("diskScanStop")).arguments().value(0).toInt(),
-                 int(SERVICE_SCAN_STOP_REQUESTED));
+        QCOMPARE(testing::intOf(m_rig.call(QStringLiteral("diskScanStop"))), int(SERVICE_SCAN_STOP_REQUESTED));
         QVERIFY(m_scan.waitDone(60000));
         QCOMPARE(m_scan.done(), QList<int>({SCAN_END_STOPPED}));
         QCOMPARE(m_scan.reads().size(), 2);
@@ -193,8 +192,7 @@ private slots:
         QCOMPARE(diskScan(true, 2), int(SERVICE_OK));
         QVERIFY(m_scan.waitWrites(3));
         QVERIFY(QFileInfo(m_disk.scratchFile()).isFile() && !QFileInfo(m_disk.scratchFile()).isSymLink());
-        QCOMPARE(m_rig.call(QStringLiteral("diskScanStop")).arguments().value(0).toInt(),
-                 int(SERVICE_SCAN_STOP_REQUESTED));
+        QCOMPARE(testing::intOf(m_rig.call(QStringLiteral("diskScanStop"))), int(SERVICE_SCAN_STOP_REQUESTED));
         QVERIFY(m_scan.waitDone(60000));
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), QByteArray("keep me\n"));
