@@ -6,13 +6,13 @@
 
 namespace testing {
 
-bool Machine::addOtherMounts(const QByteArray &mountInfoLines)
+bool Machine::addOtherMounts(const QByteArray& mountInfoLines)
 {
     m_otherMounts += mountInfoLines;
     return writeMountTable();
 }
 
-bool Machine::writeSystemFile(const QString &relativePath, const QByteArray &contents)
+bool Machine::writeSystemFile(const QString& relativePath, const QByteArray& contents)
 {
     std::string error;
     if (!m_testbed->writeFile(relativePath.toStdString(), contents.toStdString(), &error))
@@ -20,7 +20,7 @@ bool Machine::writeSystemFile(const QString &relativePath, const QByteArray &con
     return true;
 }
 
-bool Machine::setFirmwareTables(const SmbiosStrings &strings)
+bool Machine::setFirmwareTables(const SmbiosStrings& strings)
 {
     const SmbiosTables tables = buildSmbiosTables(strings);
     return writeSystemFile(QStringLiteral("sys/firmware/dmi/tables/smbios_entry_point"), tables.entryPoint)
