@@ -1,5 +1,4 @@
-#ifndef MORVIK_CLIENT_ARRIVALQUEUE_H
-#define MORVIK_CLIENT_ARRIVALQUEUE_H
+#pragma once
 
 #include <QObject>
 #include <QString>
@@ -38,5 +37,3 @@ private:
     std::deque<QString> m_names;
     Thread *m_scanThread;
 };
-
-#endif

@@ -1,5 +1,4 @@
-#ifndef MORVIK_CLIENT_DEVICE_H
-#define MORVIK_CLIENT_DEVICE_H
+#pragma once
 
 #include "devicebaseinfo.h"
 #include "diskinfo.h"
@@ -49,5 +48,3 @@ private:
     QString driveLetters;
     DeviceBaseInfo baseInfo;
 };
-
-#endif

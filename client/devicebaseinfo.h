@@ -1,5 +1,4 @@
-#ifndef MORVIK_CLIENT_DEVICEBASEINFO_H
-#define MORVIK_CLIENT_DEVICEBASEINFO_H
+#pragma once
 
 #include <QObject>
 #include <QString>
@@ -19,5 +18,3 @@ public:
     QString getDriveInformationWin(const QString &name) const;
     int deviceNumberByLetter(char letter) const;
 };
-
-#endif

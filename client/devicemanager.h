@@ -1,5 +1,4 @@
-#ifndef MORVIK_CLIENT_DEVICEMANAGER_H
-#define MORVIK_CLIENT_DEVICEMANAGER_H
+#pragma once
 
 #include "device.h"
 
@@ -45,5 +44,3 @@ private:
     std::vector<Device *> retired;
     QString current;
 };
-
-#endif

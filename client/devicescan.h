@@ -1,5 +1,4 @@
-#ifndef MORVIK_CLIENT_DEVICESCAN_H
-#define MORVIK_CLIENT_DEVICESCAN_H
+#pragma once
 
 #include <QObject>
 
@@ -12,5 +11,3 @@ void scanDevice(QObject *window);
 // Scans each disk that waits in the host's arrival list and adds it to the
 // registry, also when its identify data cannot be read (empty identity).
 void scanDeviceSpecific(QObject *window);
-
-#endif

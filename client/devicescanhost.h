@@ -1,5 +1,4 @@
-#ifndef MORVIK_CLIENT_DEVICESCANHOST_H
-#define MORVIK_CLIENT_DEVICESCANHOST_H
+#pragma once
 
 #include <QObject>
 #include <QString>
@@ -22,5 +21,3 @@ public:
 
 #define DeviceScanHost_iid "com.velta.morvik.DeviceScanHost"
 Q_DECLARE_INTERFACE(DeviceScanHost, DeviceScanHost_iid)
-
-#endif

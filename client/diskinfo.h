@@ -1,5 +1,4 @@
-#ifndef MORVIK_CLIENT_DISKINFO_H
-#define MORVIK_CLIENT_DISKINFO_H
+#pragma once
 
 #include <QByteArray>
 
@@ -44,5 +43,3 @@ struct DiskHotPlugInformation {
 void reversal_str(char *buffer, int length);
 // "Gen1(1.5GB/s)", "Gen2(3.0GB/s)", "Gen3(6.0GB/s)" or "unknown".
 std::string getSpeed(DISK_SPEED_TYPE speed);
-
-#endif

@@ -1,5 +1,4 @@
-#ifndef MORVIK_CLIENT_DISKINTERFACE_H
-#define MORVIK_CLIENT_DISKINTERFACE_H
+#pragma once
 
 #include "diskinfo.h"
 #include "protocoltype.h"
@@ -95,5 +94,3 @@ private:
     std::mutex m_callMutex; // one call through the proxy at a time
     std::atomic<HotPlugCallback> hotplugCallback{nullptr};
 };
-
-#endif

@@ -1,5 +1,4 @@
-#ifndef MORVIK_CLIENT_LIFECHECK_H
-#define MORVIK_CLIENT_LIFECHECK_H
+#pragma once
 
 #include "smartdata.h"
 
@@ -23,5 +22,3 @@ uint64_t smartRawValue(const SMART_D0_DATA_ITEM &item);
 bool lifeAbnormal(const SMART_D0_DATA_ITEM &attribute, const SMART_D1_DATA_ITEM &threshold);
 // Reads both SMART pages of the disk through the service and decides.
 LifeState checkDeviceLife(const QString &name);
-
-#endif

@@ -1,5 +1,4 @@
-#ifndef MORVIK_CLIENT_MYTHREAD_H
-#define MORVIK_CLIENT_MYTHREAD_H
+#pragma once
 
 #include <QString>
 #include <QThread>
@@ -68,5 +67,3 @@ private:
     std::vector<QString> abnormal;
     bool m_stop = false;
 };
-
-#endif

@@ -1,5 +1,4 @@
-#ifndef MORVIK_CLIENT_PROTOCOLTYPE_H
-#define MORVIK_CLIENT_PROTOCOLTYPE_H
+#pragma once
 
 // The service's protocol selector, passed with every disk method: which
 // pass-through the service uses to reach the drive. Only 0 and 1 have an
@@ -10,5 +9,3 @@ typedef enum {
     SELECT_ATA_TYPE = 2,
     SELECT_NVME_TYEP = 3
 } SELECT_PROTOCOL_TYPE;
-
-#endif

@@ -1,5 +1,4 @@
-#ifndef MORVIK_CLIENT_SMARTDATA_H
-#define MORVIK_CLIENT_SMARTDATA_H
+#pragma once
 
 #include <QByteArray>
 
@@ -45,5 +44,3 @@ typedef std::map<char, SMART_D1_DATA_ITEM, SmartIdLess> SmartD1Map;
 // items with id 0 are empty slots; an id already in out keeps its entry.
 void decodeSmartPage(const QByteArray &page, SmartD0Map &out);
 void decodeSmartPage(const QByteArray &page, SmartD1Map &out);
-
-#endif

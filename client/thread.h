@@ -1,5 +1,4 @@
-#ifndef MORVIK_CLIENT_THREAD_H
-#define MORVIK_CLIENT_THREAD_H
+#pragma once
 
 #include <QObject>
 #include <QThread>
@@ -23,5 +22,3 @@ private:
     ThreadFunction func;
     QObject *arg;
 };
-
-#endif

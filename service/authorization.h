@@ -1,5 +1,4 @@
-#ifndef MORVIK_AUTHORIZATION_H
-#define MORVIK_AUTHORIZATION_H
+#pragma once
 
 #include <QByteArray>
 
@@ -14,5 +13,3 @@ const int AUTHORIZATION_REFUSED_ANSWER = 0;
 
 // The log line that a refused call writes, formatted like printf.
 QByteArray refusal_line(const char *format, ...) __attribute__((format(printf, 1, 2)));
-
-#endif

@@ -1,5 +1,4 @@
-#ifndef MORVIK_DBUS_H
-#define MORVIK_DBUS_H
+#pragma once
 
 #include <QByteArray>
 #include <QDBusContext>
@@ -83,5 +82,3 @@ std::invoke_result_t<Work> dbus::guarded(const char *actionId, const QByteArray 
     }
     return work();
 }
-
-#endif

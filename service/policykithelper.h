@@ -1,5 +1,4 @@
-#ifndef MORVIK_POLICYKITHELPER_H
-#define MORVIK_POLICYKITHELPER_H
+#pragma once
 
 #include <QString>
 
@@ -18,5 +17,3 @@ private:
     PolicyKitHelper(const PolicyKitHelper &) = delete;
     PolicyKitHelper &operator=(const PolicyKitHelper &) = delete;
 };
-
-#endif

@@ -1,5 +1,4 @@
-#ifndef MORVIK_DEVICE_NAME_H
-#define MORVIK_DEVICE_NAME_H
+#pragma once
 
 #include <QString>
 
@@ -11,5 +10,3 @@
 // fixed-size records: "/dev/" followed by letters, digits, '_', '-', '.' and
 // '/', without "..", at most MORVIK_DEVICE_NAME_MAX bytes.
 bool is_safe_device_name(const QString &name);
-
-#endif

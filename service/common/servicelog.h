@@ -1,5 +1,4 @@
-#ifndef MORVIK_SERVICELOG_H
-#define MORVIK_SERVICELOG_H
+#pragma once
 
 #include <syslog.h>
 
@@ -8,5 +7,3 @@
 
 // printf-style line to the system log at the given priority.
 void service_log(int priority, const char *format, ...) __attribute__((format(printf, 2, 3)));
-
-#endif

@@ -1,5 +1,4 @@
-#ifndef MORVIK_COMMAND_PIPE_H
-#define MORVIK_COMMAND_PIPE_H
+#pragma once
 
 #include <cstddef>
 #include <cstdio>
@@ -40,5 +39,3 @@ std::string device_command(const char *format, const char *arg);
 // The first output line of a command, with its trailing newline removed.
 // False when the pipe cannot be opened; line is empty when nothing was printed.
 bool first_output_line(const std::string &command, size_t maxChars, std::string &line);
-
-#endif

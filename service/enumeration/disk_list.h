@@ -1,5 +1,4 @@
-#ifndef MORVIK_DISK_LIST_H
-#define MORVIK_DISK_LIST_H
+#pragma once
 
 #include <QString>
 #include <QStringList>
@@ -14,5 +13,3 @@ QString find_system_disk(const char *method);
 
 // Logs how a command read through a pipe ended, from its wait status.
 void log_command_end(const char *method, int status);
-
-#endif

@@ -1,5 +1,4 @@
-#ifndef MORVIK_DRIVE_INFO_H
-#define MORVIK_DRIVE_INFO_H
+#pragma once
 
 #include <cstdint>
 
@@ -27,5 +26,3 @@ typedef struct drive_info_service_s {
 
 static_assert(sizeof(PARTITION_INFO_S) == 80, "partition record is 80 bytes");
 static_assert(sizeof(DRIVE_INFO_SERVICE) == 88, "drive header is 88 bytes");
-
-#endif

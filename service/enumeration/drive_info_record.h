@@ -1,5 +1,4 @@
-#ifndef MORVIK_DRIVE_INFO_RECORD_H
-#define MORVIK_DRIVE_INFO_RECORD_H
+#pragma once
 
 #include <QByteArray>
 #include <QString>
@@ -8,5 +7,3 @@
 // fdisk lists, of which the visible ones are filled. Empty when the name is
 // refused, fdisk cannot be run or lists no partition.
 QByteArray drive_information_record(const QString &devname);
-
-#endif

@@ -1,5 +1,4 @@
-#ifndef MORVIK_PARTITION_NAMING_H
-#define MORVIK_PARTITION_NAMING_H
+#pragma once
 
 #include <string>
 
@@ -22,5 +21,3 @@ std::string partition_size_text(unsigned long long bytes);
 // or the root name when it is mounted at /. mountPoint is the one df reports.
 std::string partition_display_name(const std::string &label, const std::string &sizeText,
                                    const std::string &mountPoint);
-
-#endif

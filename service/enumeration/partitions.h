@@ -1,5 +1,4 @@
-#ifndef MORVIK_PARTITIONS_H
-#define MORVIK_PARTITIONS_H
+#pragma once
 
 #include "drive_info.h"
 
@@ -31,5 +30,3 @@ void getpartname_kylin(const char *part, char *out, size_t outSize);
 
 // The mount point df reports for a partition into out (empty when none).
 void getMountPoint(char *out, size_t outSize, const char *part);
-
-#endif

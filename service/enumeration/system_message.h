@@ -1,5 +1,4 @@
-#ifndef MORVIK_SYSTEM_MESSAGE_H
-#define MORVIK_SYSTEM_MESSAGE_H
+#pragma once
 
 #include <QString>
 #include <QStringList>
@@ -28,5 +27,3 @@ public:
 private:
     QStringList firstLinesOf(const char *first, const char *second);
 };
-
-#endif

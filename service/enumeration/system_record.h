@@ -1,5 +1,4 @@
-#ifndef MORVIK_SYSTEM_RECORD_H
-#define MORVIK_SYSTEM_RECORD_H
+#pragma once
 
 #include <QByteArray>
 #include <QString>
@@ -25,5 +24,3 @@ QByteArray build_system_record(const SystemRecordTexts &texts);
 
 // Gathers the texts for the disk sysdevname and builds the record.
 QByteArray system_information_record(const QString &sysdevname);
-
-#endif

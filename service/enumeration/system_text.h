@@ -1,5 +1,4 @@
-#ifndef MORVIK_SYSTEM_TEXT_H
-#define MORVIK_SYSTEM_TEXT_H
+#pragma once
 
 #include <QString>
 
@@ -16,5 +15,3 @@ QString controller_text(const QString &line);
 // A memory size as whole GiB plus the whole MiB of the rest as a fraction,
 // with two decimals and the unit: 8264646656 gives "7.70 GB".
 QString memory_text(unsigned long long bytes);
-
-#endif

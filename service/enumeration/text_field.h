@@ -1,5 +1,4 @@
-#ifndef MORVIK_TEXT_FIELD_H
-#define MORVIK_TEXT_FIELD_H
+#pragma once
 
 #include <cstddef>
 #include <string>
@@ -12,5 +11,3 @@ size_t utf8_fitting_length(const std::string &text, size_t maxBytes);
 // bytes are taken, cut at a character boundary, so the field always ends in
 // a zero. Nothing is written outside the field.
 void copy_text_field(char *field, size_t width, const std::string &text);
-
-#endif

@@ -1,5 +1,4 @@
-#ifndef MORVIK_TOOL_TEXT_H
-#define MORVIK_TOOL_TEXT_H
+#pragma once
 
 #include <string>
 
@@ -21,5 +20,3 @@ bool mountpoint_is_visible(const std::string &mountpoint);
 // The unsigned decimal number at the start of text (after blanks); 0 when
 // there is none.
 unsigned long long parse_decimal(const std::string &text);
-
-#endif

@@ -1,5 +1,4 @@
-#ifndef MORVIK_HOTPLUGTHREAD_H
-#define MORVIK_HOTPLUGTHREAD_H
+#pragma once
 
 #include <QString>
 #include <QThread>
@@ -29,5 +28,3 @@ signals:
 protected:
     void run() override;
 };
-
-#endif

@@ -1,5 +1,4 @@
-#ifndef MORVIK_UEVENT_SOCKET_H
-#define MORVIK_UEVENT_SOCKET_H
+#pragma once
 
 #include <sys/socket.h>
 
@@ -18,5 +17,3 @@ bool uevent_sender_trusted(const struct msghdr &msg);
 // Receives one datagram into buf. Returns its length when its sender is
 // trusted, 0 for an untrusted or empty datagram, -1 on a receive error.
 int receive_trusted_uevent(int fd, char *buf, int size);
-
-#endif

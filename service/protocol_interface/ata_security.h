@@ -1,5 +1,4 @@
-#ifndef MORVIK_ATA_SECURITY_H
-#define MORVIK_ATA_SECURITY_H
+#pragma once
 
 #include "protocol_interface.h"
 
@@ -22,5 +21,3 @@ int ata_security_command(PPROTOCOL_FUNC_S protocol, int handle, unsigned char co
 
 // Bit 1 of IDENTIFY word 128: security enabled.
 bool ata_security_enabled(const QByteArray &identify);
-
-#endif

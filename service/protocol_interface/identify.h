@@ -1,8 +1,7 @@
+#pragma once
 /*
  * Reading a drive's ATA IDENTIFY DEVICE sector.
  */
-#ifndef PROTOCOL_IDENTIFY_H
-#define PROTOCOL_IDENTIFY_H
 
 #include "protocol_interface.h"
 
@@ -23,5 +22,3 @@ typedef struct _read_identify_arg {
  * the 512-byte sector,
  * otherwise the identify operation's status. Nothing is copied on failure. */
 PROTOCOL_STATUS get_identify(IDENTIFY_PARAMETER* arg);
-
-#endif

@@ -1,11 +1,10 @@
+#pragma once
 /*
  * Device protocol layer: records, enumerations, protocol registry and device
  * handles. Drive commands are described by a PROTOCOL_CMD_S record and sent
  * through one of the registered protocols (SCSI/ATA pass-through or plain
  * SCSI); every operation answers a PROTOCOL_STATUS.
  */
-#ifndef PROTOCOL_INTERFACE_H
-#define PROTOCOL_INTERFACE_H
 
 #include "result_codes.h"
 
@@ -219,5 +218,3 @@ bool path_in_root_owned_dirs(const char* v_path);
 int open_disk_handle(const char* v_disk_name, int v_share);
 
 void close_disk_handle(int v_handle);
-
-#endif

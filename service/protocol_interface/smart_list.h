@@ -1,8 +1,7 @@
+#pragma once
 /*
  * SMART attribute and threshold sectors, and the lists made from them.
  */
-#ifndef PROTOCOL_SMART_LIST_H
-#define PROTOCOL_SMART_LIST_H
 
 #include "protocol_interface.h"
 
@@ -57,5 +56,3 @@ SMART_D1_LIST* parse_smart_d1(const char* v_smart_d1, int v_smart_d1_len);
 
 void free_smart_d0_list(SMART_D0_LIST* list);
 void free_smart_d1_list(SMART_D1_LIST* list);
-
-#endif

@@ -1,9 +1,8 @@
+#pragma once
 /*
  * Vendor commands: a knock sequence of reads at fixed block addresses that
  * opens the drive's vendor mode, and single log-page transfers.
  */
-#ifndef PROTOCOL_VENDOR_H
-#define PROTOCOL_VENDOR_H
 
 #include "protocol_interface.h"
 
@@ -42,5 +41,3 @@ PROTOCOL_STATUS vl_vendor(int v_handle, VL_VENDOR_CMD* v_vl_vendor_cmd);
  * always through the SCSI/ATA protocol. PROTOCOL_ERR_BUFFER_SIZE without
  * sending anything when the buffer is missing or not 1 to 65535 whole sectors. */
 PROTOCOL_STATUS vl_vendor_one_cmd(VL_VENDOR_ONE_CMD* v_vl_vendor_one_cmd);
-
-#endif

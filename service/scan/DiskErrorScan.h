@@ -1,5 +1,4 @@
-#ifndef MORVIK_DISKERRORSCAN_H
-#define MORVIK_DISKERRORSCAN_H
+#pragma once
 
 #include "DiskErrorScanParam.h"
 #include "result_codes.h"
@@ -52,5 +51,3 @@ private:
     std::atomic<bool> m_running{true};
     std::atomic<bool> m_reported{true};
 };
-
-#endif

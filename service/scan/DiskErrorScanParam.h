@@ -1,5 +1,4 @@
-#ifndef MORVIK_DISKERRORSCANPARAM_H
-#define MORVIK_DISKERRORSCANPARAM_H
+#pragma once
 
 #include <QString>
 
@@ -45,5 +44,3 @@ unsigned long long quick_scan_skip(unsigned long long total, unsigned long long 
 // Free space in GiB from a size that "df -h" prints ("3.7G", "1.2T");
 // -1 for any other unit or text.
 double df_size_gib(const QString &text);
-
-#endif

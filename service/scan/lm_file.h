@@ -1,5 +1,4 @@
-#ifndef MORVIK_LM_FILE_H
-#define MORVIK_LM_FILE_H
+#pragma once
 
 // Flag bits of lm_open. Bits 0 and 1 choose the access mode.
 enum {
@@ -17,5 +16,3 @@ enum {
 // bits 0777 before the process's file-creation mask. Returns 0 and the
 // descriptor in *fd, or errno.
 int lm_open(const char *path, int flags, int *fd);
-
-#endif

@@ -1,9 +1,8 @@
+#pragma once
 /*
  * Linux transport of the protocol layer: command blocks go to the kernel
  * through the SG_IO request on the device's descriptor.
  */
-#ifndef PROTOCOL_LINUX_COMMON_H
-#define PROTOCOL_LINUX_COMMON_H
 
 #include "protocol_interface.h"
 
@@ -47,5 +46,3 @@ void register_scsi_ata(void);  /* SELECT_SCSI_ATA_TYPE */
 
 /* Operation answering PROTOCOL_ERR_NOT_SUPPORTED for what a protocol lacks. */
 int protocol_not_supported(const PPROTOCOL_CMD_S v_cmd);
-
-#endif
