@@ -1,5 +1,6 @@
 // DOWNLOAD MICROCODE on the drive: pieces collected at their offsets into the
 // received-firmware file, ABORT for pieces that do not fit.
+#include "bytes.h"
 #include "sim_fixture.h"
 
 #include "text_values.h"
@@ -13,10 +14,8 @@ namespace {
 
 std::vector<uint8_t> pattern(size_t length, uint8_t seed)
 {
-    std::vector<uint8_t> bytes(length);
-    for (size_t i = 0; i < length; ++i)
-        bytes[i] = static_cast<uint8_t>(seed + i * 13 + (i >> 9));
-    return bytes;
+    const QByteArray bytes = testing::firmwarePattern(static_cast<int>(length), seed);
+    return std::vector<uint8_t>(bytes.begin(), bytes.end());
 }
 
 // DOWNLOAD MICROCODE in an ATA PASS-THROUGH(16), 48-bit PIO data-out:
