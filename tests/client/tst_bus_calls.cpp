@@ -1,11 +1,12 @@
 // Integer results of the service's long calls and of calls that get no
 // answer at all, through DiskInterface and the real service.
+#include "bytes.h"
 #include "diskinterface.h"
+#include "firmware_folder.h"
 #include "machine.h"
 #include "protocoltype.h"
 
 #include <QDBusConnectionInterface>
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include <csignal>
@@ -36,9 +37,9 @@ class BusCallsTest : public QObject
 
     testing::Machine m_machine;
     DiskInterface *m_disks = nullptr;
-    QTemporaryDir m_dir;
+    testing::FirmwareFolder m_folder;
     QString m_firmware;
-    QByteArray m_firmwareBytes;
+    const QByteArray m_firmwareBytes = testing::firmwarePattern(65536, 0);
 
 private slots:
     void initTestCase()
@@ -50,12 +51,8 @@ private slots:
         m_machine.useAsSystemBus();
         m_disks = DiskInterface::GetInstance();
 
-        QVERIFY(m_dir.isValid());
-        m_firmware = m_dir.filePath("firmware.bin");
-        for (int i = 0; i < 65536; ++i)
-            m_firmwareBytes.append(char(i * 7 + (i >> 8)));
-        QFile file(m_firmware);
-        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(m_firmwareBytes) == m_firmwareBytes.size());
+        m_firmware = m_folder.write(QStringLiteral("firmware.bin"), m_firmwareBytes);
+        QVERIFY(!m_firmware.isEmpty());
     }
 
     void cleanupTestCase() { m_machine.stop(); }
@@ -63,8 +60,7 @@ private slots:
     void quickLongCallsSucceed()
     {
         QCOMPARE(m_disks->updateFW("/dev/sdb", m_firmware, SELECT_SCSI_ATA_TYPE), 0);
-        const std::vector<uint8_t> received = m_machine.drive("sdb")->receivedFirmware();
-        QCOMPARE(QByteArray(reinterpret_cast<const char *>(received.data()), int(received.size())), m_firmwareBytes);
+        QCOMPARE(testing::toByteArray(m_machine.drive("sdb")->receivedFirmware()), m_firmwareBytes);
         QCOMPARE(m_disks->securityErase("/dev/sdb", kPassword, SELECT_SCSI_ATA_TYPE), 0);
         QCOMPARE(m_disks->setPassword("/dev/sdb", "again", SELECT_SCSI_ATA_TYPE), 0);
     }

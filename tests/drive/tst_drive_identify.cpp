@@ -209,7 +209,7 @@ private slots:
         m_sda->clearCommandLog();
 
         const QDBusMessage reply = m_machine.rig().call(method, {QString::fromLatin1(kSda), 0});
-        QCOMPARE(reply.type(), QDBusMessage::ReplyMessage);
+        QVERIFY(testing::isAnswer(reply));
         QCOMPARE(testing::bytesOf(reply), QByteArray());
 
         const std::vector<CommandRecord> log = m_sda->commandLog();

@@ -1,7 +1,7 @@
 // The NetFlash plug-in without a disk service: its library and metadata, the
 // form, which disks it applies to, the language switch and the button states
 // that follow the host's messages.
-#include "boxanswer.h"
+#include "box_answer.h"
 #include "device.h"
 #include "firmwareversion.h"
 #include "iplugin.h"
@@ -166,12 +166,13 @@ private slots:
         auto* button = child<QPushButton>(&plugin, "m_UpgradeBtn");
         QVERIFY(!button->isEnabled());
         // No disk selected: the click says so and starts nothing.
-        BoxAnswer boxes;
+        BoxAnswer boxes(QMessageBox::Ok);
         QSignalSpy sent(&plugin, SIGNAL(sendMsg(PluginMetaData)));
         button->setEnabled(true);
         QTest::mouseClick(button, Qt::LeftButton);
-        QCOMPARE(boxes.texts(), QStringList{QString::fromUtf8("请选择目标磁盘。")});
-        QCOMPARE(boxes.titles(), QStringList{QString::fromUtf8("错误")});
+        QCOMPARE(boxes.boxes(), 1);
+        QCOMPARE(boxes.text(), QString::fromUtf8("请选择目标磁盘。"));
+        QCOMPARE(boxes.title(), QString::fromUtf8("错误"));
         QCOMPARE(sent.count(), 0);
         QVERIFY(!plugin.deviceBusy());
     }

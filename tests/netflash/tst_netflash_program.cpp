@@ -65,7 +65,7 @@ class NetflashProgram : public QObject
     std::unique_ptr<QProcess> m_program;
     QTemporaryDir m_dir;
     QRect m_window;
-    QByteArray m_payload = firmwareBytes(4 * 32768, 23);
+    QByteArray m_payload = testing::firmwarePattern(4 * 32768, 23);
 
     bool startServer(const QStringList& arguments)
     {

@@ -1,6 +1,7 @@
 // morvik-update-server as the plug-in sees it: which firmware it offers to
 // which disk, the chunk replies and refusals, its log, its catalogue checks
 // and the faults it shows on request.
+#include "bytes.h"
 #include "identifybytes.h"
 #include "neterrors.h"
 #include "netmessages.h"
@@ -78,7 +79,7 @@ class NetflashServer : public QObject
     Q_OBJECT
 
     UpdateServerProcess m_server;
-    QByteArray m_r420e = firmwareBytes(70000, 3);
+    QByteArray m_r420e = testing::firmwarePattern(70000, 3);
 
     UpdateServerAddress address(quint16 port) const
     {
@@ -99,9 +100,9 @@ private slots:
     void initTestCase()
     {
         QVERIFY(m_server.addFile("R420E_VT130.sfb", m_r420e));
-        QVERIFY(m_server.addFile("R420E_VT1100.sfb", firmwareBytes(40000, 5)));
-        QVERIFY(m_server.addFile("R410E_VT200.bin", firmwareBytes(65536, 7)));
-        QVERIFY(m_server.addFile("generic.bin", firmwareBytes(1000, 9)));
+        QVERIFY(m_server.addFile("R420E_VT1100.sfb", testing::firmwarePattern(40000, 5)));
+        QVERIFY(m_server.addFile("R410E_VT200.bin", testing::firmwarePattern(65536, 7)));
+        QVERIFY(m_server.addFile("generic.bin", testing::firmwarePattern(1000, 9)));
         QVERIFY(m_server.setCatalogue(
             QStringLiteral("# firmware of the test server\n")
             + catalogueEntry("R420E line", "R420E_VT130.sfb", "VT1.3.0", "R420E", QString(), "VT1.1.* VT1.2.*")

@@ -5,7 +5,7 @@
 // enciphered images and raw firmware reach the drive; every server fault, a
 // firmware the service refuses and a server that has gone end in
 // "Upgrade failed." with nothing sent to the drive.
-#include "boxanswer.h"
+#include "box_answer.h"
 #include "bytes.h"
 #include "drive_commands.h"
 #include "firmware_image.h"
@@ -50,7 +50,7 @@ class NetflashUpgrade : public QObject
     testing::Machine m_machine;
     ProgramDir m_program;
     QTemporaryDir m_tmp;
-    QByteArray m_payload = firmwareBytes(3 * 32768, 41);
+    QByteArray m_payload = testing::firmwarePattern(3 * 32768, 41);
 
     // A server offering `file` with `bytes` as VT1.3.0 to R420E disks.
     bool startServer(UpdateServerProcess& server, const QString& file, const QByteArray& bytes,
@@ -155,7 +155,7 @@ private slots:
         QTest::addColumn<QByteArray>("flashed");
         QTest::newRow("enciphered image") << "R420E_VT130.sfb" << testing::firmwareImage(m_payload, true) << m_payload;
         QTest::newRow("plain image") << "R420E_VT130.sfb" << testing::firmwareImage(m_payload, false) << m_payload;
-        const QByteArray raw = firmwareBytes(100 * 1024, 77);
+        const QByteArray raw = testing::firmwarePattern(100 * 1024, 77);
         QTest::newRow("raw firmware") << "R420E_VT130.bin" << raw << raw;
     }
 
@@ -176,13 +176,13 @@ private slots:
         m_machine.drive()->clearCommandLog();
         watch.progress.clear();
 
-        BoxAnswer boxes;
+        BoxAnswer boxes(QMessageBox::Ok);
         QTest::mouseClick(button, Qt::LeftButton);
         QVERIFY(plugin.deviceBusy());
         QVERIFY(!button->isEnabled());
-        QTRY_COMPARE_WITH_TIMEOUT(boxes.texts().size(), 1, kBoxTimeoutMs);
-        QCOMPARE(boxes.texts().first(), QStringLiteral("Upgrade success, please power off again."));
-        QCOMPARE(boxes.titles().first(), QStringLiteral("Success"));
+        QTRY_COMPARE_WITH_TIMEOUT(boxes.boxes(), 1, kBoxTimeoutMs);
+        QCOMPARE(boxes.text(), QStringLiteral("Upgrade success, please power off again."));
+        QCOMPARE(boxes.title(), QStringLiteral("Success"));
         QVERIFY(!plugin.deviceBusy());
 
         QList<int> steps;
@@ -275,11 +275,11 @@ private slots:
         m_machine.drive()->clearCommandLog();
         auto* bar = plugin.findChild<QProgressBar*>("m_UpgradeProgress");
 
-        BoxAnswer boxes;
+        BoxAnswer boxes(QMessageBox::Ok);
         QTest::mouseClick(plugin.findChild<QPushButton*>("m_UpgradeBtn"), Qt::LeftButton);
-        QTRY_COMPARE_WITH_TIMEOUT(boxes.texts().size(), 1, kBoxTimeoutMs);
-        QCOMPARE(boxes.texts().first(), QStringLiteral("Upgrade failed."));
-        QCOMPARE(boxes.titles().first(), QStringLiteral("Critical"));
+        QTRY_COMPARE_WITH_TIMEOUT(boxes.boxes(), 1, kBoxTimeoutMs);
+        QCOMPARE(boxes.text(), QStringLiteral("Upgrade failed."));
+        QCOMPARE(boxes.title(), QStringLiteral("Critical"));
         QVERIFY(bar->styleSheet().contains(QLatin1String("background-color: red")));
         QVERIFY(watch.progress.contains(progress));
         QVERIFY(!watch.progress.contains(progress == 2 ? 10 : 100));

@@ -146,14 +146,6 @@ void UpdateServerProcess::clearLog()
     QFile::resize(m_logPath, 0);
 }
 
-QByteArray firmwareBytes(int length, int seed)
-{
-    QByteArray bytes(length, '\0');
-    for (int i = 0; i < length; ++i)
-        bytes[i] = char(seed + i * 7 + (i >> 9) * 31);
-    return bytes;
-}
-
 QString catalogueEntry(const QString& section, const QString& file, const QString& version, const QString& marker,
                        const QString& model, const QString& firmware)
 {

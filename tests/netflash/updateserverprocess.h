@@ -63,9 +63,6 @@ private:
     QString m_logPath;
 };
 
-// Firmware bytes that differ from block to block.
-QByteArray firmwareBytes(int length, int seed);
-
 // The catalogue text of one entry.
 QString catalogueEntry(const QString& section, const QString& file, const QString& version,
                        const QString& marker = QString(), const QString& model = QString(),

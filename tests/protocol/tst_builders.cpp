@@ -4,7 +4,7 @@
 #include "ata_command_table.h"
 #include "command_blocks.h"
 
-#include "cdb_hex.h"
+#include "bytes.h"
 
 #include <QtTest>
 
@@ -118,14 +118,14 @@ void TestBuilders::scsiCdb10()
     unsigned char cdb[16] = {0};
     init_scsi_cdb_10(cdb, 0x28, 0x1122334455667788ULL, 0x000A0B0C);
     // Bytes 2-5 LBA bits 31..0, bytes 7-8 the count's low 16 bits.
-    QCOMPARE(cdb_hex(cdb, 16), QByteArray("28 00 55 66 77 88 00 0B 0C 00 00 00 00 00 00 00"));
+    QCOMPARE(testing::hexText(cdb, 16), QString("28 00 55 66 77 88 00 0b 0c 00 00 00 00 00 00 00"));
 }
 
 void TestBuilders::scsiCdb16()
 {
     unsigned char cdb[16] = {0};
     init_scsi_cdb_16(cdb, 0x8A, 0x0102030405060708ULL, 0x0A0B0C0D);
-    QCOMPARE(cdb_hex(cdb, 16), QByteArray("8A 00 01 02 03 04 05 06 07 08 0A 0B 0C 0D 00 00"));
+    QCOMPARE(testing::hexText(cdb, 16), QString("8a 00 01 02 03 04 05 06 07 08 0a 0b 0c 0d 00 00"));
 }
 
 void TestBuilders::ataPassThrough_data()
@@ -139,36 +139,36 @@ void TestBuilders::ataPassThrough_data()
     QTest::addColumn<uint>("feature");
     QTest::addColumn<uint>("device");
     QTest::addColumn<int>("tLength");
-    QTest::addColumn<QByteArray>("expected");
+    QTest::addColumn<QString>("expected");
 
     QTest::newRow("28-bit from device, t_length 0: byte 2 0x0E")
         << false << 0xECu << int(PIO_DATA_IN) << 0ULL << 1u << int(DATA_FROM_DEV) << 0u << 0u << 0
-        << QByteArray("85 08 0E 00 00 00 01 00 00 00 00 00 00 40 EC 00");
+        << QString("85 08 0e 00 00 00 01 00 00 00 00 00 00 40 ec 00");
     QTest::newRow("28-bit to device: byte 2 0x06")
         << false << 0xCAu << int(UDMA_DATA_OUT) << 0x123456ULL << 8u << int(DATA_TO_DEV) << 0u << 0u
         << int(T_LENGTH_SECTORS)
-        << QByteArray("85 16 06 00 00 00 08 00 56 00 34 00 12 40 CA 00");
+        << QString("85 16 06 00 00 00 08 00 56 00 34 00 12 40 ca 00");
     QTest::newRow("DATA_NONE: byte 2 0x04 whatever t_length says")
         << false << 0xE7u << int(NON_DATA) << 0ULL << 0u << int(DATA_NONE) << 0u << 0u << int(T_LENGTH_STPSIU)
-        << QByteArray("85 06 04 00 00 00 00 00 00 00 00 00 00 40 E7 00");
+        << QString("85 06 04 00 00 00 00 00 00 00 00 00 00 40 e7 00");
     QTest::newRow("t_length names the feature field")
         << false << 0xECu << int(PIO_DATA_IN) << 0ULL << 1u << int(DATA_FROM_DEV) << 0u << 0u
         << int(T_LENGTH_FEATURE)
-        << QByteArray("85 08 0D 00 00 00 01 00 00 00 00 00 00 40 EC 00");
+        << QString("85 08 0d 00 00 00 01 00 00 00 00 00 00 40 ec 00");
     QTest::newRow("vendor information sector: FD/D2 at 0x55B6, UDMA data-in")
         << false << 0xFDu << int(UDMA_DATA_IN) << 0x55B6ULL << 1u << int(DATA_FROM_DEV) << 0xD2u << 0u << 0
-        << QByteArray("85 14 0E 00 D2 00 01 00 B6 00 55 00 00 40 FD 00");
+        << QString("85 14 0e 00 d2 00 01 00 b6 00 55 00 00 40 fd 00");
     QTest::newRow("28-bit: LBA bits 27..24 not in the device byte")
         << false << 0xC8u << int(UDMA_DATA_IN) << 0x0ABCDEF1ULL << 2u << int(DATA_FROM_DEV) << 0u << 0xA0u << 0
-        << QByteArray("85 14 0E 00 00 00 02 00 F1 00 DE 00 BC E0 C8 00");
+        << QString("85 14 0e 00 00 00 02 00 f1 00 de 00 bc e0 c8 00");
     QTest::newRow("48-bit layout")
         << true << 0x92u << int(PIO_DATA_OUT) << 0x665544332211ULL << 0x0102u << int(DATA_TO_DEV) << 0xABCDu
         << 0u << 0
-        << QByteArray("85 0B 06 AB CD 01 02 44 11 55 22 66 33 40 92 00");
+        << QString("85 0b 06 ab cd 01 02 44 11 55 22 66 33 40 92 00");
     QTest::newRow("48-bit read DMA ext from device")
         << true << 0x25u << int(UDMA_DATA_IN) << 0x800ULL << 8u << int(DATA_FROM_DEV) << 0u << 0u
         << int(T_LENGTH_SECTORS)
-        << QByteArray("85 15 0E 00 00 00 08 00 00 00 08 00 00 40 25 00");
+        << QString("85 15 0e 00 00 00 08 00 00 00 08 00 00 40 25 00");
 }
 
 void TestBuilders::ataPassThrough()
@@ -182,7 +182,7 @@ void TestBuilders::ataPassThrough()
     QFETCH(uint, feature);
     QFETCH(uint, device);
     QFETCH(int, tLength);
-    QFETCH(QByteArray, expected);
+    QFETCH(QString, expected);
 
     unsigned char cdb[16] = {0};
     if (ext48) {
@@ -192,7 +192,7 @@ void TestBuilders::ataPassThrough()
         init_scsi_ata_28(cdb, (unsigned char)command, ATA_PROTOCOL_TYPE(protocol), lba, sectors, dataTo,
                          (uint16_t)feature, (unsigned char)device, T_LENGTH(tLength));
     }
-    QCOMPARE(cdb_hex(cdb, 16), expected);
+    QCOMPARE(testing::hexText(cdb, 16), expected);
 }
 
 void TestBuilders::ata28ZeroesBlock()
@@ -200,7 +200,7 @@ void TestBuilders::ata28ZeroesBlock()
     unsigned char cdb[16];
     memset(cdb, 0xFF, sizeof(cdb));
     init_scsi_ata_28(cdb, 0xEC, PIO_DATA_IN, 0, 1, DATA_FROM_DEV, 0, 0, T_LENGTH_NO_DATA);
-    QCOMPARE(cdb_hex(cdb, 16), QByteArray("85 08 0E 00 00 00 01 00 00 00 00 00 00 40 EC 00"));
+    QCOMPARE(testing::hexText(cdb, 16), QString("85 08 0e 00 00 00 01 00 00 00 00 00 00 40 ec 00"));
 }
 
 void TestBuilders::ata48KeepsCallerBytes()
@@ -209,7 +209,7 @@ void TestBuilders::ata48KeepsCallerBytes()
     memset(cdb, 0x5A, sizeof(cdb));
     init_scsi_ata_48(cdb, 0x92, PIO_DATA_OUT, 0x665544332211ULL, 0x0102, DATA_TO_DEV, 0xABCD, 0,
                      T_LENGTH_NO_DATA);
-    QCOMPARE(cdb_hex(cdb, 16), QByteArray("85 0B 06 AB CD 01 02 44 11 55 22 66 33 40 92 5A"));
+    QCOMPARE(testing::hexText(cdb, 16), QString("85 0b 06 ab cd 01 02 44 11 55 22 66 33 40 92 5a"));
 }
 
 void TestBuilders::tableDriven_data()
@@ -219,35 +219,35 @@ void TestBuilders::tableDriven_data()
     QTest::addColumn<uint>("count");
     QTest::addColumn<uint>("device");
     QTest::addColumn<uint>("feature");
-    QTest::addColumn<QByteArray>("expected");
+    QTest::addColumn<QString>("expected");
 
     QTest::newRow("SMART D0 with the signature: 28-bit PIO data-in")
         << 0xB0u << 0xC24F00ULL << 1u << 0x40u << 0xD0u
-        << QByteArray("85 08 0E 00 D0 00 01 00 00 00 4F 00 C2 40 B0 00");
+        << QString("85 08 0e 00 d0 00 01 00 00 00 4f 00 c2 40 b0 00");
     QTest::newRow("SMART D8 enable: non-data")
         << 0xB0u << 0xC24F00ULL << 0u << 0x40u << 0xD8u
-        << QByteArray("85 06 04 00 D8 00 00 00 00 00 4F 00 C2 40 B0 00");
+        << QString("85 06 04 00 d8 00 00 00 00 00 4f 00 c2 40 b0 00");
     QTest::newRow("SMART D6 write log: PIO data-out")
         << 0xB0u << 0xC24F06ULL << 1u << 0x40u << 0xD6u
-        << QByteArray("85 0A 06 00 D6 00 01 00 06 00 4F 00 C2 40 B0 00");
+        << QString("85 0a 06 00 d6 00 01 00 06 00 4f 00 c2 40 b0 00");
     QTest::newRow("IDENTIFY DEVICE, feature 0: key is the command")
         << 0xECu << 0ULL << 1u << 0u << 0u
-        << QByteArray("85 08 0E 00 00 00 01 00 00 00 00 00 00 40 EC 00");
+        << QString("85 08 0e 00 00 00 01 00 00 00 00 00 00 40 ec 00");
     QTest::newRow("0x27: first entry, 48-bit PIO data-in")
         << 0x27u << 0x665544332211ULL << 0x0102u << 0u << 0u
-        << QByteArray("85 09 0E 00 00 01 02 44 11 55 22 66 33 40 27 00");
+        << QString("85 09 0e 00 00 01 02 44 11 55 22 66 33 40 27 00");
     QTest::newRow("DOWNLOAD MICROCODE 0x92: 28-bit PIO data-out")
         << 0x92u << 0x0304ULL << 2u << 0u << 0u
-        << QByteArray("85 0A 06 00 00 00 02 00 04 00 03 00 00 40 92 00");
+        << QString("85 0a 06 00 00 00 02 00 04 00 03 00 00 40 92 00");
     QTest::newRow("FLUSH CACHE 0xE7: non-data")
         << 0xE7u << 0ULL << 0u << 0u << 0u
-        << QByteArray("85 06 04 00 00 00 00 00 00 00 00 00 00 40 E7 00");
+        << QString("85 06 04 00 00 00 00 00 00 00 00 00 00 40 e7 00");
     QTest::newRow("READ DMA EXT 0x25: 48-bit UDMA data-in")
         << 0x25u << 0x800ULL << 8u << 0u << 0u
-        << QByteArray("85 15 0E 00 00 00 08 00 00 00 08 00 00 40 25 00");
+        << QString("85 15 0e 00 00 00 08 00 00 00 08 00 00 40 25 00");
     QTest::newRow("WRITE DMA 0xCA: 28-bit UDMA data-out")
         << 0xCAu << 0x10ULL << 8u << 0u << 0u
-        << QByteArray("85 16 06 00 00 00 08 00 10 00 00 00 00 40 CA 00");
+        << QString("85 16 06 00 00 00 08 00 10 00 00 00 00 40 ca 00");
 }
 
 void TestBuilders::tableDriven()
@@ -257,11 +257,11 @@ void TestBuilders::tableDriven()
     QFETCH(uint, count);
     QFETCH(uint, device);
     QFETCH(uint, feature);
-    QFETCH(QByteArray, expected);
+    QFETCH(QString, expected);
 
     unsigned char cdb[16] = {0};
     QCOMPARE(init_scsi_ata(cdb, (unsigned char)command, lba, count, (unsigned char)device, (uint16_t)feature), 0);
-    QCOMPARE(cdb_hex(cdb, 16), expected);
+    QCOMPARE(testing::hexText(cdb, 16), expected);
 }
 
 void TestBuilders::tableDrivenUnknownKey_data()
@@ -282,7 +282,7 @@ void TestBuilders::tableDrivenUnknownKey()
     unsigned char cdb[16];
     memset(cdb, 0xA5, sizeof(cdb));
     QCOMPARE(init_scsi_ata(cdb, (unsigned char)command, 0xC24F00, 1, 0x40, (uint16_t)feature), 46);
-    QCOMPARE(cdb_hex(cdb, 16), QByteArray("A5 A5 A5 A5 A5 A5 A5 A5 A5 A5 A5 A5 A5 A5 A5 A5"));
+    QCOMPARE(testing::hexText(cdb, 16), QString("a5 a5 a5 a5 a5 a5 a5 a5 a5 a5 a5 a5 a5 a5 a5 a5"));
 }
 
 void TestBuilders::fromProtocolRecord_data()
@@ -294,14 +294,14 @@ void TestBuilders::fromProtocolRecord_data()
     QTest::addColumn<uint>("sectors");
     QTest::addColumn<uint>("features");
     QTest::addColumn<int>("dataTo");
-    QTest::addColumn<QByteArray>("expected");
+    QTest::addColumn<QString>("expected");
 
     QTest::newRow("vendor information sector, 28-bit")
         << int(ATA_COMMAND_28_BIT) << 0xFDu << int(UDMA_DATA_IN) << 0x55B6ULL << 1u << 0xD2u << int(DATA_FROM_DEV)
-        << QByteArray("85 14 0E 00 D2 00 01 00 B6 00 55 00 00 40 FD 00");
+        << QString("85 14 0e 00 d2 00 01 00 b6 00 55 00 00 40 fd 00");
     QTest::newRow("DOWNLOAD MICROCODE piece, 48-bit PIO data-out")
         << int(ATA_COMMAND_48_BIT) << 0x92u << int(PIO_DATA_OUT) << 0x0200ULL << 0x0100u << 0x0Eu << int(DATA_TO_DEV)
-        << QByteArray("85 0B 06 00 0E 01 00 00 00 00 02 00 00 40 92 00");
+        << QString("85 0b 06 00 0e 01 00 00 00 00 02 00 00 40 92 00");
 }
 
 void TestBuilders::fromProtocolRecord()
@@ -313,7 +313,7 @@ void TestBuilders::fromProtocolRecord()
     QFETCH(uint, sectors);
     QFETCH(uint, features);
     QFETCH(int, dataTo);
-    QFETCH(QByteArray, expected);
+    QFETCH(QString, expected);
 
     SCSI_ATA_PROTOCOL_S record;
     memset(&record, 0, sizeof(record));
@@ -329,7 +329,7 @@ void TestBuilders::fromProtocolRecord()
     unsigned char cdb[16];
     memset(cdb, 0xFF, sizeof(cdb));
     QCOMPARE(init_scsi_ata_protocol(cdb, sizeof(cdb), dataTo, &record), 0);
-    QCOMPARE(cdb_hex(cdb, 16), expected);
+    QCOMPARE(testing::hexText(cdb, 16), expected);
 }
 
 QTEST_APPLESS_MAIN(TestBuilders)

@@ -5,7 +5,7 @@
 #include "command_blocks.h"
 #include "linux/linux_common.h"
 
-#include "cdb_hex.h"
+#include "bytes.h"
 
 #include <QtTest>
 
@@ -221,7 +221,7 @@ void TestOperations::transportRequest()
     QCOMPARE(g_requests.size(), 1);
     const SgRequest& r = g_requests[0];
     QCOMPARE(r.interface_id, int('S'));
-    QCOMPARE(cdb_hex(r.cdb.constData(), r.cdb.size()), QByteArray("85 08 0E 00 00 00 01 00 00 00 00 00 00 40 EC 00"));
+    QCOMPARE(testing::hexText(r.cdb), QString("85 08 0e 00 00 00 01 00 00 00 00 00 00 40 ec 00"));
     QCOMPARE(r.dxfer_direction, SG_DXFER_FROM_DEV);
     QCOMPARE(r.dxfer_len, 512u);
     QVERIFY(r.dxferp == buffer);
@@ -297,7 +297,7 @@ void TestOperations::transportSense()
     cmd.u.send_cmd.sc.cc.scsi_cdb_len = SCSI_CDB_16_BYTE;
     memset(cmd.ext, 0xEE, sizeof(cmd.ext));
     QCOMPARE(scsi_ata()->send_cmd(&cmd), 532);
-    QCOMPARE(cdb_hex(cmd.ext, 10), QByteArray("72 00 05 00 21 00 00 00 00 00"));
+    QCOMPARE(testing::hexText(cmd.ext, 10), QString("72 00 05 00 21 00 00 00 00 00"));
     QCOMPARE(cmd.ext[63], (unsigned char)0);
     QCOMPARE(cmd.ext[64], (unsigned char)0xEE); // only the first 64 bytes are the sense area
 }
@@ -389,19 +389,19 @@ void TestOperations::scsiReadWrite_data()
     QTest::addColumn<bool>("write");
     QTest::addColumn<int>("scsiLen");
     QTest::addColumn<int>("recordLenAfter");
-    QTest::addColumn<QByteArray>("expected");
+    QTest::addColumn<QString>("expected");
     QTest::addColumn<int>("direction");
 
     QTest::newRow("read, scsi_len 0: READ(10)") << false << 0 << 0
-        << QByteArray("28 00 55 66 77 88 00 00 08 00") << SG_DXFER_FROM_DEV;
+        << QString("28 00 55 66 77 88 00 00 08 00") << SG_DXFER_FROM_DEV;
     QTest::newRow("read, scsi_len 10: READ(10)") << false << 10 << 10
-        << QByteArray("28 00 55 66 77 88 00 00 08 00") << SG_DXFER_FROM_DEV;
+        << QString("28 00 55 66 77 88 00 00 08 00") << SG_DXFER_FROM_DEV;
     QTest::newRow("read, scsi_len 12: READ(16), record holds 16") << false << 12 << 16
-        << QByteArray("88 00 11 22 33 44 55 66 77 88 00 00 00 08 00 00") << SG_DXFER_FROM_DEV;
+        << QString("88 00 11 22 33 44 55 66 77 88 00 00 00 08 00 00") << SG_DXFER_FROM_DEV;
     QTest::newRow("write, scsi_len 0: WRITE(10)") << true << 0 << 0
-        << QByteArray("2A 00 55 66 77 88 00 00 08 00") << SG_DXFER_TO_DEV;
+        << QString("2a 00 55 66 77 88 00 00 08 00") << SG_DXFER_TO_DEV;
     QTest::newRow("write, scsi_len 16: WRITE(16)") << true << 16 << 16
-        << QByteArray("8A 00 11 22 33 44 55 66 77 88 00 00 00 08 00 00") << SG_DXFER_TO_DEV;
+        << QString("8a 00 11 22 33 44 55 66 77 88 00 00 00 08 00 00") << SG_DXFER_TO_DEV;
 }
 
 void TestOperations::scsiReadWrite()
@@ -409,7 +409,7 @@ void TestOperations::scsiReadWrite()
     QFETCH(bool, write);
     QFETCH(int, scsiLen);
     QFETCH(int, recordLenAfter);
-    QFETCH(QByteArray, expected);
+    QFETCH(QString, expected);
     QFETCH(int, direction);
 
     fill_rw(8, write ? DATA_TO_DEV : DATA_FROM_DEV);
@@ -417,7 +417,7 @@ void TestOperations::scsiReadWrite()
     cmd.u.rw.scsi_len = SCSI_CDB_BYTE_LEN(scsiLen);
     QCOMPARE(write ? scsi()->write(&cmd) : scsi()->read(&cmd), 0);
     QCOMPARE(g_requests.size(), 1);
-    QCOMPARE(cdb_hex(g_requests[0].cdb.constData(), g_requests[0].cdb.size()), expected);
+    QCOMPARE(testing::hexText(g_requests[0].cdb), expected);
     QCOMPARE(g_requests[0].dxfer_direction, direction);
     QCOMPARE(g_requests[0].dxfer_len, 4096u);
     QCOMPARE(g_requests[0].timeout, 7000u);
@@ -439,8 +439,8 @@ void TestOperations::scsiIdentify()
     QCOMPARE(scsi()->identify(&cmd), 0);
     QCOMPARE(g_requests.size(), 1);
     // The scsi form leaves the count byte 0.
-    QCOMPARE(cdb_hex(g_requests[0].cdb.constData(), g_requests[0].cdb.size()),
-             QByteArray("85 08 0E 00 00 00 00 00 00 00 00 00 00 00 EC 00"));
+    QCOMPARE(testing::hexText(g_requests[0].cdb),
+             QString("85 08 0e 00 00 00 00 00 00 00 00 00 00 00 ec 00"));
     QCOMPARE(g_requests[0].dxfer_direction, SG_DXFER_FROM_DEV);
 }
 
@@ -461,7 +461,7 @@ void TestOperations::scsiSendCdb()
     cmd.data_to = DATA_FROM_DEV;
     QCOMPARE(scsi()->send_cmd(&cmd), 0);
     QCOMPARE(g_requests.size(), 1);
-    QCOMPARE(cdb_hex(g_requests[0].cdb.constData(), g_requests[0].cdb.size()), QByteArray("12 00 00 00 24 00"));
+    QCOMPARE(testing::hexText(g_requests[0].cdb), QString("12 00 00 00 24 00"));
 
     // A failed command becomes (errno << 8) | 6.
     g_reply.fail_errno = EIO;
@@ -478,8 +478,8 @@ void TestOperations::scsiSendProtocol()
     cmd.data_to = DATA_FROM_DEV;
     QCOMPARE(scsi()->send_cmd(&cmd), 0);
     QCOMPARE(g_requests.size(), 1);
-    QCOMPARE(cdb_hex(g_requests[0].cdb.constData(), g_requests[0].cdb.size()),
-             QByteArray("88 00 01 02 03 04 05 06 07 08 00 00 00 01 00 00"));
+    QCOMPARE(testing::hexText(g_requests[0].cdb),
+             QString("88 00 01 02 03 04 05 06 07 08 00 00 00 01 00 00"));
 
     cmd.u.send_cmd.sc.scsi.len = SCSI_CDB_10_BYTE;
     QCOMPARE(scsi()->send_cmd(&cmd), 25);
@@ -506,24 +506,24 @@ void TestOperations::ataReadWrite_data()
 {
     QTest::addColumn<int>("dataTo");
     QTest::addColumn<int>("width");
-    QTest::addColumn<QByteArray>("expected");
+    QTest::addColumn<QString>("expected");
     QTest::addColumn<int>("direction");
 
     QTest::newRow("READ DMA") << int(DATA_FROM_DEV) << int(ATA_COMMAND_28_BIT)
-        << QByteArray("85 14 0E 00 00 00 08 00 11 00 22 00 33 40 C8 00") << SG_DXFER_FROM_DEV;
+        << QString("85 14 0e 00 00 00 08 00 11 00 22 00 33 40 c8 00") << SG_DXFER_FROM_DEV;
     QTest::newRow("READ DMA EXT") << int(DATA_FROM_DEV) << int(ATA_COMMAND_48_BIT)
-        << QByteArray("85 15 0E 00 00 00 08 44 11 55 22 66 33 40 25 00") << SG_DXFER_FROM_DEV;
+        << QString("85 15 0e 00 00 00 08 44 11 55 22 66 33 40 25 00") << SG_DXFER_FROM_DEV;
     QTest::newRow("WRITE DMA") << int(DATA_TO_DEV) << int(ATA_COMMAND_28_BIT)
-        << QByteArray("85 16 06 00 00 00 08 00 11 00 22 00 33 40 CA 00") << SG_DXFER_TO_DEV;
+        << QString("85 16 06 00 00 00 08 00 11 00 22 00 33 40 ca 00") << SG_DXFER_TO_DEV;
     QTest::newRow("WRITE DMA EXT") << int(DATA_TO_DEV) << int(ATA_COMMAND_48_BIT)
-        << QByteArray("85 17 06 00 00 00 08 44 11 55 22 66 33 40 35 00") << SG_DXFER_TO_DEV;
+        << QString("85 17 06 00 00 00 08 44 11 55 22 66 33 40 35 00") << SG_DXFER_TO_DEV;
 }
 
 void TestOperations::ataReadWrite()
 {
     QFETCH(int, dataTo);
     QFETCH(int, width);
-    QFETCH(QByteArray, expected);
+    QFETCH(QString, expected);
     QFETCH(int, direction);
 
     fill_rw(8, (unsigned char)dataTo);
@@ -534,7 +534,7 @@ void TestOperations::ataReadWrite()
     QCOMPARE(scsi_ata()->write(&cmd), 0);
     QCOMPARE(g_requests.size(), 2);
     for (const SgRequest& r : g_requests) {
-        QCOMPARE(cdb_hex(r.cdb.constData(), r.cdb.size()), expected);
+        QCOMPARE(testing::hexText(r.cdb), expected);
         QCOMPARE(r.dxfer_direction, direction);
     }
 
@@ -548,8 +548,8 @@ void TestOperations::ataIdentify()
     cmd.data_to = DATA_TO_DEV; // identify always reads from the device
     QCOMPARE(scsi_ata()->identify(&cmd), 0);
     QCOMPARE(g_requests.size(), 1);
-    QCOMPARE(cdb_hex(g_requests[0].cdb.constData(), g_requests[0].cdb.size()),
-             QByteArray("85 08 0E 00 00 00 01 00 00 00 00 00 00 00 EC 00"));
+    QCOMPARE(testing::hexText(g_requests[0].cdb),
+             QString("85 08 0e 00 00 00 01 00 00 00 00 00 00 00 ec 00"));
     QCOMPARE(g_requests[0].dxfer_direction, SG_DXFER_FROM_DEV);
     QCOMPARE(g_requests[0].dxfer_len, 512u);
 
@@ -576,8 +576,8 @@ void TestOperations::ataSmartDefaults()
     cmd.buffer_len = 512;
     QCOMPARE(scsi_ata()->smart(&cmd), 0);
     QCOMPARE(g_requests.size(), 1);
-    QCOMPARE(cdb_hex(g_requests[0].cdb.constData(), g_requests[0].cdb.size()),
-             QByteArray("85 08 0E 00 D0 00 01 00 00 00 4F 00 C2 40 B0 00"));
+    QCOMPARE(testing::hexText(g_requests[0].cdb),
+             QString("85 08 0e 00 d0 00 01 00 00 00 4f 00 c2 40 b0 00"));
     QCOMPARE(g_requests[0].dxfer_direction, SG_DXFER_FROM_DEV);
     QCOMPARE(g_requests[0].timeout, 7000u);
 
@@ -593,8 +593,8 @@ void TestOperations::ataSmartGivenLbaAndDevice()
     cmd.u.ata_smart.device = 0xA0;
     cmd.data_to = DATA_FROM_DEV;
     QCOMPARE(scsi_ata()->smart(&cmd), 0);
-    QCOMPARE(cdb_hex(g_requests[0].cdb.constData(), g_requests[0].cdb.size()),
-             QByteArray("85 08 0E 00 D5 00 01 00 E0 00 4F 00 C2 E0 B0 00"));
+    QCOMPARE(testing::hexText(g_requests[0].cdb),
+             QString("85 08 0e 00 d5 00 01 00 e0 00 4f 00 c2 e0 b0 00"));
 }
 
 void TestOperations::ataSmartUnknownFeature()
@@ -612,8 +612,8 @@ void TestOperations::ataDownload()
     cmd.data_to = DATA_FROM_DEV; // a download always goes to the device
     QCOMPARE(scsi_ata()->download(&cmd), 0);
     QCOMPARE(g_requests.size(), 1);
-    QCOMPARE(cdb_hex(g_requests[0].cdb.constData(), g_requests[0].cdb.size()),
-             QByteArray("85 0A 06 00 03 00 02 00 01 00 04 00 03 40 92 00"));
+    QCOMPARE(testing::hexText(g_requests[0].cdb),
+             QString("85 0a 06 00 03 00 02 00 01 00 04 00 03 40 92 00"));
     QCOMPARE(g_requests[0].dxfer_direction, SG_DXFER_TO_DEV);
     QCOMPARE(g_requests[0].dxfer_len, 4096u);
 
@@ -622,8 +622,8 @@ void TestOperations::ataDownload()
     cmd.u.download.sectors = 8;
     cmd.u.download.lba = 0x10;
     QCOMPARE(scsi_ata()->download(&cmd), 0);
-    QCOMPARE(cdb_hex(g_requests[0].cdb.constData(), g_requests[0].cdb.size()),
-             QByteArray("85 0A 06 00 0E 00 08 00 00 00 10 00 00 40 92 00"));
+    QCOMPARE(testing::hexText(g_requests[0].cdb),
+             QString("85 0a 06 00 0e 00 08 00 00 00 10 00 00 40 92 00"));
 
     g_reply.fail_errno = EIO;
     QCOMPARE(scsi_ata()->download(&cmd), (EIO << 8) | 6);
@@ -643,8 +643,8 @@ void TestOperations::ataSendCdb()
     cmd.u.send_cmd.sc.cc.scsi_cdb_len = SCSI_CDB_12_BYTE;
     cmd.data_to = DATA_FROM_DEV;
     QCOMPARE(scsi_ata()->send_cmd(&cmd), 0);
-    QCOMPARE(cdb_hex(g_requests[0].cdb.constData(), g_requests[0].cdb.size()),
-             QByteArray("A1 08 0E 00 01 00 00 00 EC 00 00 00"));
+    QCOMPARE(testing::hexText(g_requests[0].cdb),
+             QString("a1 08 0e 00 01 00 00 00 ec 00 00 00"));
 
     // The transport result comes back unchanged.
     g_reply.fail_errno = EIO;
@@ -667,8 +667,8 @@ void TestOperations::ataSendProtocol()
     cmd.timeout = 60;
     QCOMPARE(scsi_ata()->send_cmd(&cmd), 0);
     QCOMPARE(g_requests.size(), 1);
-    QCOMPARE(cdb_hex(g_requests[0].cdb.constData(), g_requests[0].cdb.size()),
-             QByteArray("85 14 0E 00 D2 00 01 00 B6 00 55 00 00 40 FD 00"));
+    QCOMPARE(testing::hexText(g_requests[0].cdb),
+             QString("85 14 0e 00 d2 00 01 00 b6 00 55 00 00 40 fd 00"));
     QCOMPARE(g_requests[0].dxfer_direction, SG_DXFER_FROM_DEV);
     QCOMPARE(g_requests[0].timeout, 60000u);
 
