@@ -200,7 +200,7 @@ void DiskInterface::hotplug_slot(int status, QString disk)
     qInfo() << "hotplus status:" << status << "disk:" << disk;
     DiskHotPlugInformation info;
     info.name = disk.toStdString();
-    info.inserted = status == 1 ? 1 : 0;
+    info.inserted = status == HOTPLUG_DISK_ADDED ? 1 : 0;
     info.volumeEvent = 0;
     const HotPlugCallback callback = hotplugCallback;
     qDebug(" disk interface handle:%p->%p", static_cast<void *>(this), reinterpret_cast<void *>(callback));

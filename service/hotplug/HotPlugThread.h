@@ -4,8 +4,8 @@
 #include <QThread>
 
 // Listens to device events on the uevent netlink channel for the life of the
-// process and reports whole disks that are added (status 1) or removed
-// (status 0) under their /dev path.
+// process and reports whole disks that are added (HOTPLUG_DISK_ADDED) or
+// removed (HOTPLUG_DISK_REMOVED) under their /dev path.
 class HotPlugThread : public QThread
 {
     Q_OBJECT

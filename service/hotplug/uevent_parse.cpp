@@ -3,6 +3,7 @@
 // daemon's start with a binary header that names where its properties begin.
 #include "HotPlugThread.h"
 
+#include "result_codes.h"
 #include "servicelog.h"
 
 #include <cstdint>
@@ -105,9 +106,9 @@ void HotPlugThread::parse_udevent_data(char *buf, int len)
 
     if (add) {
         service_log(LOG_INFO, "hot plug add disk: %s", devname);
-        emit thread_hotplus_signal(1, QString::fromLocal8Bit(devname));
+        emit thread_hotplus_signal(HOTPLUG_DISK_ADDED, QString::fromLocal8Bit(devname));
     } else {
         service_log(LOG_INFO, "hot plug remove disk:%s", devname);
-        emit thread_hotplus_signal(0, QString::fromLocal8Bit(devname));
+        emit thread_hotplus_signal(HOTPLUG_DISK_REMOVED, QString::fromLocal8Bit(devname));
     }
 }

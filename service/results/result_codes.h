@@ -29,6 +29,12 @@ enum ClientResult : int {
     CLIENT_CALL_FAILED = -1,
 };
 
+// Status of the hot-plug signal hotplus_signal.
+enum HotplugStatus : int {
+    HOTPLUG_DISK_REMOVED = 0,
+    HOTPLUG_DISK_ADDED = 1,
+};
+
 // Status of each block in the scan signals result_ready and result_write.
 enum ScanBlockStatus : int {
     SCAN_BLOCK_GOOD = 1, // read back (and, in the write check, verified)

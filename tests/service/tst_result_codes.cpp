@@ -37,6 +37,10 @@ void TestResultCodes::numberOfEachName_data()
     // The client's own answer for a call the service never answered.
     QTest::newRow("client call got no answer") << int(CLIENT_CALL_FAILED) << -1;
 
+    // Hot-plug signal.
+    QTest::newRow("disk removed") << int(HOTPLUG_DISK_REMOVED) << 0;
+    QTest::newRow("disk added") << int(HOTPLUG_DISK_ADDED) << 1;
+
     // Scan signals.
     QTest::newRow("scanned block good") << int(SCAN_BLOCK_GOOD) << 1;
     QTest::newRow("scanned block bad") << int(SCAN_BLOCK_BAD) << 2;
