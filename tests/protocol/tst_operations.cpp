@@ -6,6 +6,7 @@
 #include "linux/linux_common.h"
 
 #include "bytes.h"
+#include "result_codes.h"
 
 #include <QtTest>
 
@@ -96,6 +97,7 @@ private:
     char buffer[4096];
 
     PPROTOCOL_FUNC_S scsi() { return get_protocol_func(SELECT_SCSI_TYPE); }
+    static PROTOCOL_OPERATION operationNamed(PPROTOCOL_FUNC_S func, const QString& name);
     PPROTOCOL_FUNC_S scsi_ata() { return get_protocol_func(SELECT_SCSI_ATA_TYPE); }
     void fill_rw(uint32_t sectors, unsigned char data_to);
 
@@ -119,25 +121,28 @@ private slots:
     void identifySizeCheck_data();
     void identifySizeCheck();
 
+    void failedRequestCarriesErrno_data();
+    void failedRequestCarriesErrno();
+    void identifyBlock_data();
+    void identifyBlock();
+    void unsupportedOperation_data();
+    void unsupportedOperation();
+    void sendCdb_data();
+    void sendCdb();
+
     void scsiReadWrite_data();
     void scsiReadWrite();
-    void scsiReadFailure();
-    void scsiIdentify();
-    void scsiUnsupported();
-    void scsiSendCdb();
     void scsiSendProtocol();
     void scsiSendAtaFormIsRefused();
 
     void ataReadWrite_data();
     void ataReadWrite();
-    void ataIdentify();
-    void ataIdentifyFailure();
-    void ataSmartDefaults();
-    void ataSmartGivenLbaAndDevice();
+    void ataIdentifyCountsBlocks();
+    void ataSmart_data();
+    void ataSmart();
     void ataSmartUnknownFeature();
+    void ataDownload_data();
     void ataDownload();
-    void ataVendorUnsupported();
-    void ataSendCdb();
     void ataSendProtocol();
 };
 
@@ -196,6 +201,16 @@ void TestOperations::init()
     cmd.buffer = buffer;
     cmd.buffer_len = sizeof(buffer);
     cmd.timeout = 7;
+}
+
+PROTOCOL_OPERATION TestOperations::operationNamed(PPROTOCOL_FUNC_S func, const QString& name)
+{
+    const QHash<QString, PROTOCOL_OPERATION> operations = {
+        {"read", func->read},         {"write", func->write},       {"identify", func->identify},
+        {"smart", func->smart},       {"vendor", func->vendor},     {"download", func->download},
+        {"send_cmd", func->send_cmd},
+    };
+    return operations.value(name);
 }
 
 void TestOperations::fill_rw(uint32_t sectors, unsigned char data_to)
@@ -323,10 +338,7 @@ void TestOperations::handleZero()
     PPROTOCOL_FUNC_S func = get_protocol_func(SELECT_PROTOCOL_TYPE(protocol));
     cmd.handle = 0;
     fill_rw(8, DATA_FROM_DEV);
-    PROTOCOL_OPERATION op = operation == "read" ? func->read
-                            : operation == "write" ? func->write
-                            : operation == "identify" ? func->identify
-                                                      : func->smart;
+    PROTOCOL_OPERATION op = operationNamed(func, operation);
     if (operation == "smart") {
         memset(&cmd.u, 0, sizeof(cmd.u));
         cmd.u.ata_smart.feature = 0xD0;
@@ -384,6 +396,116 @@ void TestOperations::identifySizeCheck()
     QVERIFY(g_requests.isEmpty());
 }
 
+// A request that fails carries its errno in the upper bits; the low byte
+// names the kind of operation that failed.
+void TestOperations::failedRequestCarriesErrno_data()
+{
+    QTest::addColumn<int>("protocol");
+    QTest::addColumn<QString>("operation");
+    QTest::addColumn<int>("expected");
+
+    QTest::newRow("scsi read: a read error") << int(SELECT_SCSI_TYPE) << "read" << ((EIO << 8) | PROTOCOL_ERR_RW);
+    QTest::newRow("scsi_ata identify: a command error")
+        << int(SELECT_SCSI_ATA_TYPE) << "identify" << ((EIO << 8) | PROTOCOL_ERR_COMMAND);
+}
+
+void TestOperations::failedRequestCarriesErrno()
+{
+    QFETCH(int, protocol);
+    QFETCH(QString, operation);
+    QFETCH(int, expected);
+
+    g_reply.fail_errno = EIO;
+    if (operation == "read")
+        fill_rw(1, DATA_FROM_DEV);
+    else
+        cmd.buffer_len = 512;
+    QCOMPARE(operationNamed(get_protocol_func(SELECT_PROTOCOL_TYPE(protocol)), operation)(&cmd), expected);
+}
+
+// IDENTIFY DEVICE always reads from the device, whatever the record's
+// direction says.
+void TestOperations::identifyBlock_data()
+{
+    QTest::addColumn<int>("protocol");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("scsi: the count byte stays 0") << int(SELECT_SCSI_TYPE)
+        << "85 08 0e 00 00 00 00 00 00 00 00 00 00 00 ec 00";
+    QTest::newRow("scsi_ata: a count of one block") << int(SELECT_SCSI_ATA_TYPE)
+        << "85 08 0e 00 00 00 01 00 00 00 00 00 00 00 ec 00";
+}
+
+void TestOperations::identifyBlock()
+{
+    QFETCH(int, protocol);
+    QFETCH(QString, expected);
+
+    cmd.buffer_len = 512;
+    cmd.data_to = DATA_TO_DEV;
+    QCOMPARE(get_protocol_func(SELECT_PROTOCOL_TYPE(protocol))->identify(&cmd), int(PROTOCOL_OK));
+    QCOMPARE(g_requests.size(), 1);
+    QCOMPARE(testing::hexText(g_requests[0].cdb), expected);
+    QCOMPARE(g_requests[0].dxfer_direction, SG_DXFER_FROM_DEV);
+    QCOMPARE(g_requests[0].dxfer_len, 512u);
+}
+
+void TestOperations::unsupportedOperation_data()
+{
+    QTest::addColumn<int>("protocol");
+    QTest::addColumn<QString>("operation");
+
+    for (const char* op : {"smart", "vendor", "download"})
+        QTest::addRow("scsi %s", op) << int(SELECT_SCSI_TYPE) << QString(op);
+    QTest::newRow("scsi_ata vendor") << int(SELECT_SCSI_ATA_TYPE) << QString("vendor");
+}
+
+void TestOperations::unsupportedOperation()
+{
+    QFETCH(int, protocol);
+    QFETCH(QString, operation);
+
+    QCOMPARE(operationNamed(get_protocol_func(SELECT_PROTOCOL_TYPE(protocol)), operation)(&cmd),
+             int(PROTOCOL_ERR_NOT_SUPPORTED));
+    QVERIFY(g_requests.isEmpty());
+}
+
+// A caller's own command block goes out as it is.
+void TestOperations::sendCdb_data()
+{
+    QTest::addColumn<int>("protocol");
+    QTest::addColumn<QByteArray>("block");
+    QTest::addColumn<int>("length");
+    QTest::addColumn<int>("failed"); // the result when the request fails with EIO
+
+    QTest::newRow("scsi INQUIRY; a failed command is a command error")
+        << int(SELECT_SCSI_TYPE) << QByteArray::fromHex("120000002400") << int(SCSI_CDB_6_BYTE)
+        << ((EIO << 8) | PROTOCOL_ERR_COMMAND);
+    QTest::newRow("scsi_ata ATA PASS-THROUGH(12); the transport's result comes back unchanged")
+        << int(SELECT_SCSI_ATA_TYPE) << QByteArray::fromHex("a1080e0001000000ec000000")
+        << int(SCSI_CDB_12_BYTE) << ((EIO << 8) | PROTOCOL_ERR_SG_IO);
+}
+
+void TestOperations::sendCdb()
+{
+    QFETCH(int, protocol);
+    QFETCH(QByteArray, block);
+    QFETCH(int, length);
+    QFETCH(int, failed);
+
+    PPROTOCOL_FUNC_S func = get_protocol_func(SELECT_PROTOCOL_TYPE(protocol));
+    cmd.u.send_cmd.type = SEND_CMD_CDB;
+    memcpy(cmd.u.send_cmd.sc.cc.cdb, block.constData(), size_t(block.size()));
+    cmd.u.send_cmd.sc.cc.scsi_cdb_len = SCSI_CDB_BYTE_LEN(length);
+    cmd.data_to = DATA_FROM_DEV;
+    QCOMPARE(func->send_cmd(&cmd), int(PROTOCOL_OK));
+    QCOMPARE(g_requests.size(), 1);
+    QCOMPARE(testing::hexText(g_requests[0].cdb), testing::hexText(block));
+
+    g_reply.fail_errno = EIO;
+    QCOMPARE(func->send_cmd(&cmd), failed);
+}
+
 void TestOperations::scsiReadWrite_data()
 {
     QTest::addColumn<bool>("write");
@@ -426,47 +548,9 @@ void TestOperations::scsiReadWrite()
     }
 }
 
-void TestOperations::scsiReadFailure()
-{
-    g_reply.fail_errno = EIO;
-    fill_rw(1, DATA_FROM_DEV);
-    QCOMPARE(scsi()->read(&cmd), (EIO << 8) | 5);
-}
 
-void TestOperations::scsiIdentify()
-{
-    cmd.buffer_len = 512;
-    QCOMPARE(scsi()->identify(&cmd), 0);
-    QCOMPARE(g_requests.size(), 1);
-    // The scsi form leaves the count byte 0.
-    QCOMPARE(testing::hexText(g_requests[0].cdb),
-             QString("85 08 0e 00 00 00 00 00 00 00 00 00 00 00 ec 00"));
-    QCOMPARE(g_requests[0].dxfer_direction, SG_DXFER_FROM_DEV);
-}
 
-void TestOperations::scsiUnsupported()
-{
-    QCOMPARE(scsi()->smart(&cmd), 3);
-    QCOMPARE(scsi()->vendor(&cmd), 3);
-    QCOMPARE(scsi()->download(&cmd), 3);
-    QVERIFY(g_requests.isEmpty());
-}
 
-void TestOperations::scsiSendCdb()
-{
-    cmd.u.send_cmd.type = SEND_CMD_CDB;
-    const unsigned char inquiry[6] = {0x12, 0, 0, 0, 0x24, 0};
-    memcpy(cmd.u.send_cmd.sc.cc.cdb, inquiry, sizeof(inquiry));
-    cmd.u.send_cmd.sc.cc.scsi_cdb_len = SCSI_CDB_6_BYTE;
-    cmd.data_to = DATA_FROM_DEV;
-    QCOMPARE(scsi()->send_cmd(&cmd), 0);
-    QCOMPARE(g_requests.size(), 1);
-    QCOMPARE(testing::hexText(g_requests[0].cdb), QString("12 00 00 00 24 00"));
-
-    // A failed command becomes (errno << 8) | 6.
-    g_reply.fail_errno = EIO;
-    QCOMPARE(scsi()->send_cmd(&cmd), (EIO << 8) | 6);
-}
 
 void TestOperations::scsiSendProtocol()
 {
@@ -542,59 +626,51 @@ void TestOperations::ataReadWrite()
     QCOMPARE(scsi_ata()->read(&cmd), (EIO << 8) | 5);
 }
 
-void TestOperations::ataIdentify()
+// The count byte is the buffer's number of 512-byte blocks.
+void TestOperations::ataIdentifyCountsBlocks()
 {
-    cmd.buffer_len = 512;
-    cmd.data_to = DATA_TO_DEV; // identify always reads from the device
-    QCOMPARE(scsi_ata()->identify(&cmd), 0);
-    QCOMPARE(g_requests.size(), 1);
-    QCOMPARE(testing::hexText(g_requests[0].cdb),
-             QString("85 08 0e 00 00 00 01 00 00 00 00 00 00 00 ec 00"));
-    QCOMPARE(g_requests[0].dxfer_direction, SG_DXFER_FROM_DEV);
-    QCOMPARE(g_requests[0].dxfer_len, 512u);
-
-    // The count byte is the buffer's number of 512-byte blocks.
-    g_requests.clear();
     cmd.buffer_len = 4096;
-    QCOMPARE(scsi_ata()->identify(&cmd), 0);
+    QCOMPARE(scsi_ata()->identify(&cmd), int(PROTOCOL_OK));
     QCOMPARE(int(uchar(g_requests[0].cdb[6])), 8);
 }
 
-void TestOperations::ataIdentifyFailure()
+
+void TestOperations::ataSmart_data()
 {
-    cmd.buffer_len = 512;
-    g_reply.fail_errno = EIO;
-    QCOMPARE(scsi_ata()->identify(&cmd), (EIO << 8) | 6);
+    QTest::addColumn<int>("feature");
+    QTest::addColumn<uint>("lba");
+    QTest::addColumn<int>("device");
+    QTest::addColumn<uint>("bufferLen");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("LBA 0 and device 0: the SMART signature and 40h")
+        << 0xD0 << 0u << 0 << 512u << "85 08 0e 00 d0 00 01 00 00 00 4f 00 c2 40 b0 00";
+    QTest::newRow("read log at the given LBA and device")
+        << 0xD5 << 0xC24FE0u << 0xA0 << 4096u << "85 08 0e 00 d5 00 01 00 e0 00 4f 00 c2 e0 b0 00";
 }
 
-void TestOperations::ataSmartDefaults()
+void TestOperations::ataSmart()
 {
-    // LBA 0 and device 0: the SMART signature and 0x40.
-    cmd.u.ata_smart.feature = 0xD0;
+    QFETCH(int, feature);
+    QFETCH(uint, lba);
+    QFETCH(int, device);
+    QFETCH(uint, bufferLen);
+    QFETCH(QString, expected);
+
+    cmd.u.ata_smart.feature = (uint16_t)feature;
+    cmd.u.ata_smart.lba = lba;
     cmd.u.ata_smart.count = 1;
+    cmd.u.ata_smart.device = (unsigned char)device;
     cmd.data_to = DATA_FROM_DEV;
-    cmd.buffer_len = 512;
-    QCOMPARE(scsi_ata()->smart(&cmd), 0);
+    cmd.buffer_len = bufferLen;
+    QCOMPARE(scsi_ata()->smart(&cmd), int(PROTOCOL_OK));
     QCOMPARE(g_requests.size(), 1);
-    QCOMPARE(testing::hexText(g_requests[0].cdb),
-             QString("85 08 0e 00 d0 00 01 00 00 00 4f 00 c2 40 b0 00"));
+    QCOMPARE(testing::hexText(g_requests[0].cdb), expected);
     QCOMPARE(g_requests[0].dxfer_direction, SG_DXFER_FROM_DEV);
     QCOMPARE(g_requests[0].timeout, 7000u);
 
     g_reply.fail_errno = EIO;
-    QCOMPARE(scsi_ata()->smart(&cmd), (EIO << 8) | 6);
-}
-
-void TestOperations::ataSmartGivenLbaAndDevice()
-{
-    cmd.u.ata_smart.feature = 0xD5; // read log
-    cmd.u.ata_smart.lba = 0xC24FE0;
-    cmd.u.ata_smart.count = 1;
-    cmd.u.ata_smart.device = 0xA0;
-    cmd.data_to = DATA_FROM_DEV;
-    QCOMPARE(scsi_ata()->smart(&cmd), 0);
-    QCOMPARE(testing::hexText(g_requests[0].cdb),
-             QString("85 08 0e 00 d5 00 01 00 e0 00 4f 00 c2 e0 b0 00"));
+    QCOMPARE(scsi_ata()->smart(&cmd), (EIO << 8) | PROTOCOL_ERR_COMMAND);
 }
 
 void TestOperations::ataSmartUnknownFeature()
@@ -604,52 +680,43 @@ void TestOperations::ataSmartUnknownFeature()
     QVERIFY(g_requests.isEmpty());
 }
 
+// The mode goes to the feature field, the block count and offset to the
+// count and LBA fields.
+void TestOperations::ataDownload_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<uint>("sectors");
+    QTest::addColumn<uint>("lba");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("download and activate") << int(DLFW_DOWNLOAD_ACTIVATE) << 0x0102u << 0x0304u
+                                           << "85 0a 06 00 03 00 02 00 01 00 04 00 03 40 92 00";
+    QTest::newRow("download in pieces") << int(DLFW_DOWNLOAD) << 8u << 0x10u
+                                        << "85 0a 06 00 0e 00 08 00 00 00 10 00 00 40 92 00";
+}
+
 void TestOperations::ataDownload()
 {
-    cmd.u.download.model = DLFW_DOWNLOAD_ACTIVATE;
-    cmd.u.download.sectors = 0x0102;
-    cmd.u.download.lba = 0x0304;
+    QFETCH(int, mode);
+    QFETCH(uint, sectors);
+    QFETCH(uint, lba);
+    QFETCH(QString, expected);
+
+    cmd.u.download.model = ATA_FW_DOWNLOAD_MODEL(mode);
+    cmd.u.download.sectors = sectors;
+    cmd.u.download.lba = lba;
     cmd.data_to = DATA_FROM_DEV; // a download always goes to the device
-    QCOMPARE(scsi_ata()->download(&cmd), 0);
+    QCOMPARE(scsi_ata()->download(&cmd), int(PROTOCOL_OK));
     QCOMPARE(g_requests.size(), 1);
-    QCOMPARE(testing::hexText(g_requests[0].cdb),
-             QString("85 0a 06 00 03 00 02 00 01 00 04 00 03 40 92 00"));
+    QCOMPARE(testing::hexText(g_requests[0].cdb), expected);
     QCOMPARE(g_requests[0].dxfer_direction, SG_DXFER_TO_DEV);
     QCOMPARE(g_requests[0].dxfer_len, 4096u);
 
-    g_requests.clear();
-    cmd.u.download.model = DLFW_DOWNLOAD;
-    cmd.u.download.sectors = 8;
-    cmd.u.download.lba = 0x10;
-    QCOMPARE(scsi_ata()->download(&cmd), 0);
-    QCOMPARE(testing::hexText(g_requests[0].cdb),
-             QString("85 0a 06 00 0e 00 08 00 00 00 10 00 00 40 92 00"));
-
     g_reply.fail_errno = EIO;
-    QCOMPARE(scsi_ata()->download(&cmd), (EIO << 8) | 6);
+    QCOMPARE(scsi_ata()->download(&cmd), (EIO << 8) | PROTOCOL_ERR_COMMAND);
 }
 
-void TestOperations::ataVendorUnsupported()
-{
-    QCOMPARE(scsi_ata()->vendor(&cmd), 3);
-    QVERIFY(g_requests.isEmpty());
-}
 
-void TestOperations::ataSendCdb()
-{
-    cmd.u.send_cmd.type = SEND_CMD_CDB;
-    const unsigned char block[12] = {0xA1, 0x08, 0x0E, 0, 1, 0, 0, 0, 0xEC, 0, 0, 0};
-    memcpy(cmd.u.send_cmd.sc.cc.cdb, block, sizeof(block));
-    cmd.u.send_cmd.sc.cc.scsi_cdb_len = SCSI_CDB_12_BYTE;
-    cmd.data_to = DATA_FROM_DEV;
-    QCOMPARE(scsi_ata()->send_cmd(&cmd), 0);
-    QCOMPARE(testing::hexText(g_requests[0].cdb),
-             QString("a1 08 0e 00 01 00 00 00 ec 00 00 00"));
-
-    // The transport result comes back unchanged.
-    g_reply.fail_errno = EIO;
-    QCOMPARE(scsi_ata()->send_cmd(&cmd), (EIO << 8) | 11);
-}
 
 void TestOperations::ataSendProtocol()
 {
