@@ -5,6 +5,7 @@
 #include "firmware_folder.h"
 #include "machine.h"
 #include "protocoltype.h"
+#include "result_codes.h"
 
 #include <QDBusConnectionInterface>
 #include <QtTest>
@@ -59,10 +60,10 @@ private slots:
 
     void quickLongCallsSucceed()
     {
-        QCOMPARE(m_disks->updateFW("/dev/sdb", m_firmware, SELECT_SCSI_ATA_TYPE), 0);
+        QCOMPARE(m_disks->updateFW("/dev/sdb", m_firmware, SELECT_SCSI_ATA_TYPE), int(SERVICE_OK));
         QCOMPARE(testing::toByteArray(m_machine.drive("sdb")->receivedFirmware()), m_firmwareBytes);
-        QCOMPARE(m_disks->securityErase("/dev/sdb", kPassword, SELECT_SCSI_ATA_TYPE), 0);
-        QCOMPARE(m_disks->setPassword("/dev/sdb", "again", SELECT_SCSI_ATA_TYPE), 0);
+        QCOMPARE(m_disks->securityErase("/dev/sdb", kPassword, SELECT_SCSI_ATA_TYPE), int(SERVICE_OK));
+        QCOMPARE(m_disks->setPassword("/dev/sdb", "again", SELECT_SCSI_ATA_TYPE), int(SERVICE_OK));
     }
 
     // The service answers after the bus's default timeout; the caller still
@@ -71,8 +72,8 @@ private slots:
     {
         QTest::addColumn<QString>("method");
         QTest::addColumn<int>("result");
-        QTest::newRow("securityErase, ERASE UNIT timed out") << "securityErase" << 8;
-        QTest::newRow("updateFW, DOWNLOAD MICROCODE timed out") << "updateFW" << 14;
+        QTest::newRow("securityErase, ERASE UNIT timed out") << "securityErase" << int(SERVICE_ERASE_UNIT_FAILED);
+        QTest::newRow("updateFW, DOWNLOAD MICROCODE timed out") << "updateFW" << int(SERVICE_FIRMWARE_UPGRADE_FAILED);
     }
 
     void slowCallsGetTheServiceAnswer()

@@ -9,6 +9,7 @@
 #include "drive_description.h"
 #include "machine.h"
 #include "protocoltype.h"
+#include "result_codes.h"
 #include "thread.h"
 
 #include <QtTest>
@@ -262,7 +263,7 @@ private slots:
         const QByteArray fd = m_disks->getFd("/dev/sda", SELECT_SCSI_ATA_TYPE);
         QCOMPARE(fd.size(), 512);
         QVERIFY(fd.startsWith(QByteArray("VLFD\x01\0\0\x02VT1.2.0\0", 16)));
-        QCOMPARE(m_disks->diskScanStop(), 21);
+        QCOMPARE(m_disks->diskScanStop(), int(SERVICE_SCAN_STOP_REQUESTED));
     }
 
     // The service's scan signals come out of DiskInterface unchanged.
@@ -270,13 +271,13 @@ private slots:
     {
         QSignalSpy blocks(m_disks, SIGNAL(result_ready(qulonglong, int)));
         QSignalSpy done(m_disks, SIGNAL(work_done(int)));
-        QCOMPARE(m_disks->diskScan("/dev/sde", true, 4), 0);
+        QCOMPARE(m_disks->diskScan("/dev/sde", true, 4), int(SERVICE_OK));
         QVERIFY(done.wait(60000));
-        QCOMPARE(done.first().first().toInt(), 0);
+        QCOMPARE(done.first().first().toInt(), int(SCAN_END_OK));
         qulonglong covered = 0;
         for (const QList<QVariant> &block : blocks) {
             covered += block.at(0).toULongLong();
-            QCOMPARE(block.at(1).toInt(), 1);
+            QCOMPARE(block.at(1).toInt(), int(SCAN_BLOCK_GOOD));
         }
         QVERIFY(blocks.size() >= 4);
         QCOMPARE(covered, 1000215216ull * 512);

@@ -3,6 +3,7 @@
 #include "bus_reply.h"
 #include "bytes.h"
 #include "machine.h"
+#include "result_codes.h"
 #include "service_log.h"
 
 #include "failure_injection.h"
@@ -115,8 +116,8 @@ private slots:
     void identifyThroughGdbusAsRoot()
     {
         int exitCode = -1;
-        const QString answer = m_machine.rig().gdbusCallAs(0, QStringLiteral("getIdentify"),
-                                                           {QStringLiteral("/dev/sda"), QStringLiteral("0")}, &exitCode);
+        const QStringList args{QStringLiteral("/dev/sda"), QStringLiteral("0")};
+        const QString answer = m_machine.rig().gdbusCallAs(0, QStringLiteral("getIdentify"), args, &exitCode);
         QCOMPARE(exitCode, 0);
         QCOMPARE(testing::gdbusBytes(answer), testing::toByteArray(m_sda->identifyData()));
     }
@@ -220,9 +221,9 @@ private slots:
         QCOMPARE(int(log.back().scsiStatus), 0x02); // CHECK CONDITION
         QCOMPARE(int(log.back().ataError), 0x04);   // ABORT
         expectLog(before, {failedLine});
-        // "command failed" (6), errno in the upper bits
+        // a command error, errno in the upper bits
         if (ServiceRig::logCaptured())
-            QCOMPARE(testing::lastLoggedNumber(m_machine.rig(), returnLine) & 0xFF, 6);
+            QCOMPARE(testing::lastLoggedNumber(m_machine.rig(), returnLine) & 0xFF, int(PROTOCOL_ERR_COMMAND));
     }
 
     // The plain SCSI protocol has no SMART operation: nothing reaches the drive.

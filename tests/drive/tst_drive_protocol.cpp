@@ -5,6 +5,7 @@
 // and are called here directly.
 #include "bytes.h"
 #include "machine.h"
+#include "result_codes.h"
 #include "testbed_environment.h"
 
 #include "failure_injection.h"
@@ -149,7 +150,7 @@ private slots:
         QFETCH(QStringList, cdbs);
         const QMap<QString, QString> out = probe({"vendor", "/dev/sda", QString::number(protocol), QString::number(rw),
                                                   "1", QString::number(dataSectors), "0xA5", "0x5A"});
-        QCOMPARE(out.value("status"), QStringLiteral("0"));
+        QCOMPARE(out.value("status"), QString::number(PROTOCOL_OK));
 
         const std::vector<CommandRecord> log = m_sda->commandLog();
         QCOMPARE(cdbsOf(log), cdbs);
@@ -183,17 +184,19 @@ private slots:
         QTest::addColumn<int>("protocol");
         QTest::addColumn<int>("dataSectors");
         QTest::addColumn<QString>("reject");
-        QTest::addColumn<QString>("status");
+        QTest::addColumn<int>("status");
         QTest::addColumn<QStringList>("cdbs");
-        QTest::newRow("second knock") << 0 << 1 << "ata:C8@4C37" << "49" << QStringList{kKnock1, kKnock2};
-        QTest::newRow("argument write") << 0 << 1 << "ata:CA@7B05" << "50"
+        QTest::newRow("second knock") << 0 << 1 << "ata:C8@4C37" << int(PROTOCOL_ERR_VENDOR_KNOCK)
+                                      << QStringList{kKnock1, kKnock2};
+        QTest::newRow("argument write") << 0 << 1 << "ata:CA@7B05" << int(PROTOCOL_ERR_VENDOR_ARGS_WRITE)
                                         << QStringList{kKnock1, kKnock2, kKnock3, kArgsWrite};
-        QTest::newRow("data read") << 0 << 1 << "ata:C8@7B05" << "51"
+        QTest::newRow("data read") << 0 << 1 << "ata:C8@7B05" << int(PROTOCOL_ERR_VENDOR_DATA_READ)
                                    << QStringList{kKnock1, kKnock2, kKnock3, kArgsWrite,
                                                   "85 14 0e 00 00 00 01 00 05 00 7b 00 00 40 c8 00"};
         // A 28-bit count of 0 would ask the drive for 256 blocks.
-        QTest::newRow("no data sectors") << 0 << 0 << "" << "51" << QStringList{kKnock1, kKnock2, kKnock3, kArgsWrite};
-        QTest::newRow("no protocol") << 2 << 1 << "" << "3" << QStringList();
+        QTest::newRow("no data sectors") << 0 << 0 << "" << int(PROTOCOL_ERR_VENDOR_DATA_READ)
+                                         << QStringList{kKnock1, kKnock2, kKnock3, kArgsWrite};
+        QTest::newRow("no protocol") << 2 << 1 << "" << int(PROTOCOL_ERR_NOT_SUPPORTED) << QStringList();
     }
 
     void vendorStopsAtTheFailingStep()
@@ -201,13 +204,13 @@ private slots:
         QFETCH(int, protocol);
         QFETCH(int, dataSectors);
         QFETCH(QString, reject);
-        QFETCH(QString, status);
+        QFETCH(int, status);
         QFETCH(QStringList, cdbs);
         if (!reject.isEmpty())
             this->reject(reject.toLatin1().constData());
         const QMap<QString, QString> out = probe({"vendor", "/dev/sda", QString::number(protocol), "1", "1",
                                                   QString::number(dataSectors), "0xA5", "0x5A"});
-        QCOMPARE(out.value("status"), status);
+        QCOMPARE(out.value("status"), QString::number(status));
         QCOMPARE(cdbsOf(m_sda->commandLog()), cdbs);
     }
 
@@ -216,10 +219,10 @@ private slots:
     void logPagesWrittenAndReadBack()
     {
         const QMap<QString, QString> written = probe({"logpage", "/dev/sda", "1", "0", "0x0180", "1024", "0x3C"});
-        QCOMPARE(written.value("status"), QStringLiteral("0"));
+        QCOMPARE(written.value("status"), QString::number(PROTOCOL_OK));
         QCOMPARE(written.value("ptl"), QStringLiteral("0"));
         const QMap<QString, QString> read = probe({"logpage", "/dev/sda", "1", "1", "0x0180", "1024", "0"});
-        QCOMPARE(read.value("status"), QStringLiteral("0"));
+        QCOMPARE(read.value("status"), QString::number(PROTOCOL_OK));
         QCOMPARE(read.value("ptl"), QStringLiteral("0"));
         QCOMPARE(QByteArray::fromHex(read.value("data").toLatin1()), QByteArray(1024, char(0x3C)));
 
@@ -248,7 +251,7 @@ private slots:
     {
         QFETCH(QString, length);
         const QMap<QString, QString> out = probe({"logpage", "/dev/sda", "0", "0", "0x0180", length, "0x3C"});
-        QCOMPARE(out.value("status"), QStringLiteral("2"));
+        QCOMPARE(out.value("status"), QString::number(PROTOCOL_ERR_BUFFER_SIZE));
         QVERIFY(m_sda->commandLog().empty());
     }
 
@@ -260,18 +263,21 @@ private slots:
         QTest::addColumn<int>("offset");
         QTest::addColumn<int>("length");
         QTest::addColumn<int>("reversal");
-        QTest::addColumn<QString>("status");
+        QTest::addColumn<int>("status");
         QTest::addColumn<QByteArray>("expected"); // empty: the drive's whole sector
         QTest::addColumn<QString>("cdb");
         const QString one = QStringLiteral("85 08 0e 00 00 00 01 00 00 00 00 00 00 00 ec 00");
-        QTest::newRow("whole sector") << 0 << 0 << 512 << 0 << "0" << QByteArray() << one;
-        QTest::newRow("whole sector, SCSI") << 1 << 0 << 512 << 0 << "0" << QByteArray()
+        QTest::newRow("whole sector") << 0 << 0 << 512 << 0 << int(PROTOCOL_OK) << QByteArray() << one;
+        QTest::newRow("whole sector, SCSI") << 1 << 0 << 512 << 0 << int(PROTOCOL_OK) << QByteArray()
                                             << "85 08 0e 00 00 00 00 00 00 00 00 00 00 00 ec 00";
-        QTest::newRow("serial, swapped") << 0 << 20 << 20 << 1 << "0" << QByteArray("VLT5120A00001234    ") << one;
-        QTest::newRow("serial, as sent") << 0 << 20 << 4 << 0 << "0" << QByteArray("LV5T") << one;
-        QTest::newRow("odd length") << 0 << 54 << 7 << 1 << "0" << QByteArray("VELTA S") << one;
-        QTest::newRow("past the sector") << 0 << 510 << 4 << 0 << "2" << QByteArray(4, '\0') << QString();
-        QTest::newRow("no protocol") << 2 << 0 << 512 << 0 << "3" << QByteArray(512, '\0') << QString();
+        QTest::newRow("serial, swapped") << 0 << 20 << 20 << 1 << int(PROTOCOL_OK) << QByteArray("VLT5120A00001234    ")
+                                         << one;
+        QTest::newRow("serial, as sent") << 0 << 20 << 4 << 0 << int(PROTOCOL_OK) << QByteArray("LV5T") << one;
+        QTest::newRow("odd length") << 0 << 54 << 7 << 1 << int(PROTOCOL_OK) << QByteArray("VELTA S") << one;
+        QTest::newRow("past the sector") << 0 << 510 << 4 << 0 << int(PROTOCOL_ERR_BUFFER_SIZE) << QByteArray(4, '\0')
+                                         << QString();
+        QTest::newRow("no protocol") << 2 << 0 << 512 << 0 << int(PROTOCOL_ERR_NOT_SUPPORTED) << QByteArray(512, '\0')
+                                     << QString();
     }
 
     void identifySlices()
@@ -280,12 +286,12 @@ private slots:
         QFETCH(int, offset);
         QFETCH(int, length);
         QFETCH(int, reversal);
-        QFETCH(QString, status);
+        QFETCH(int, status);
         QFETCH(QByteArray, expected);
         QFETCH(QString, cdb);
         const QMap<QString, QString> out = probe({"identify", "/dev/sda", QString::number(protocol), QString::number(offset),
                                                   QString::number(length), QString::number(reversal)});
-        QCOMPARE(out.value("status"), status);
+        QCOMPARE(out.value("status"), QString::number(status));
         if (expected.isEmpty())
             expected = testing::toByteArray(m_sda->identifyData());
         QCOMPARE(QByteArray::fromHex(out.value("data").toLatin1()), expected);
@@ -306,7 +312,7 @@ private slots:
         QFETCH(QString, page);
         QFETCH(QString, readCdb);
         const QMap<QString, QString> out = probe({"smart", "/dev/sda", "0", page});
-        QCOMPARE(out.value("status"), QStringLiteral("0"));
+        QCOMPARE(out.value("status"), QString::number(PROTOCOL_OK));
         const simdrive::DriveDescription d = m_sda->description();
         const QByteArray sector = testing::toByteArray(page == QLatin1String("d0")
                                                            ? simdrive::buildSmartDataPage(d.attributes)
@@ -326,24 +332,24 @@ private slots:
     {
         QTest::addColumn<int>("protocol");
         QTest::addColumn<QString>("reject");
-        QTest::addColumn<QString>("status");
+        QTest::addColumn<int>("status");
         QTest::addColumn<QStringList>("cdbs");
-        QTest::newRow("enable rejected") << 0 << "ata:B0/D8" << "6" << QStringList{kSmartEnable};
-        QTest::newRow("SCSI") << 1 << "" << "3" << QStringList();
+        QTest::newRow("enable rejected") << 0 << "ata:B0/D8" << int(PROTOCOL_ERR_COMMAND) << QStringList{kSmartEnable};
+        QTest::newRow("SCSI") << 1 << "" << int(PROTOCOL_ERR_NOT_SUPPORTED) << QStringList();
     }
 
     void smartListFailures()
     {
         QFETCH(int, protocol);
         QFETCH(QString, reject);
-        QFETCH(QString, status);
+        QFETCH(int, status);
         QFETCH(QStringList, cdbs);
         if (!reject.isEmpty())
             this->reject(reject.toLatin1().constData());
         for (const char *page : {"d0", "d1"}) {
             m_sda->clearCommandLog();
             const QMap<QString, QString> out = probe({"smart", "/dev/sda", QString::number(protocol), page});
-            QCOMPARE(out.value("status"), status);
+            QCOMPARE(out.value("status"), QString::number(status));
             QCOMPARE(out.value("list"), QStringLiteral("unchanged"));
             QCOMPARE(cdbsOf(m_sda->commandLog()), cdbs);
         }

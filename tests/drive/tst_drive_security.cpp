@@ -3,6 +3,7 @@
 // drive, the drive's state afterwards, and passwords kept out of every log.
 #include "bytes.h"
 #include "machine.h"
+#include "result_codes.h"
 #include "service_log.h"
 
 #include "command_log.h"
@@ -64,9 +65,14 @@ class DriveSecurityTest : public QObject
     simdrive::SimDrive *m_frozen = nullptr;
     simdrive::SimDrive *m_stubborn = nullptr;
 
-    int callInt(const QString &method, const QString &device, const QString &password, int protocol)
+    int setPassword(const QString &device, const QString &password, int protocol = 0)
     {
-        return m_machine.callInt(method, {device, password, protocol});
+        return m_machine.callInt(QStringLiteral("setPassword"), {device, password, protocol});
+    }
+
+    int securityErase(const QString &device, const QString &password, int protocol = 0)
+    {
+        return m_machine.callInt(QStringLiteral("securityErase"), {device, password, protocol});
     }
 
     void expectRecord(const CommandRecord &r, const char *cdb, SgDirection direction, size_t length, uint32_t timeoutMs)
@@ -136,7 +142,7 @@ private slots:
         QFETCH(QString, password);
         const QStringList before = m_machine.rig().serviceLog();
         m_sda->clearCommandLog();
-        QCOMPARE(callInt(QStringLiteral("setPassword"), QStringLiteral("/dev/sda"), password, 0), 0);
+        QCOMPARE(setPassword(QStringLiteral("/dev/sda"), password), int(SERVICE_OK));
         QVERIFY(m_sda->securityWord() & kSecurityEnabled);
         std::vector<CommandRecord> log = m_sda->commandLog();
         QCOMPARE(log.size(), size_t(1));
@@ -144,7 +150,7 @@ private slots:
         expectBlock(log[0], password);
 
         m_sda->clearCommandLog();
-        QCOMPARE(callInt(QStringLiteral("securityErase"), QStringLiteral("/dev/sda"), password, 0), 0);
+        QCOMPARE(securityErase(QStringLiteral("/dev/sda"), password), int(SERVICE_OK));
         QVERIFY(!(m_sda->securityWord() & kSecurityEnabled));
         log = m_sda->commandLog();
         QCOMPARE(log.size(), size_t(3));
@@ -173,10 +179,10 @@ private slots:
 
     void wrongPasswordFailsTheEraseUnit()
     {
-        QCOMPARE(callInt(QStringLiteral("setPassword"), QStringLiteral("/dev/sda"), kPassword, 0), 0);
+        QCOMPARE(setPassword(QStringLiteral("/dev/sda"), kPassword), int(SERVICE_OK));
         const QStringList before = m_machine.rig().serviceLog();
         m_sda->clearCommandLog();
-        QCOMPARE(callInt(QStringLiteral("securityErase"), QStringLiteral("/dev/sda"), kWrongPassword, 0), 8);
+        QCOMPARE(securityErase(QStringLiteral("/dev/sda"), kWrongPassword), int(SERVICE_ERASE_UNIT_FAILED));
         const std::vector<CommandRecord> log = m_sda->commandLog();
         QCOMPARE(cdbsOf(log), (QStringList{kErasePrepare, kEraseUnit}));
         expectBlock(log[1], kWrongPassword);
@@ -184,7 +190,7 @@ private slots:
         QVERIFY(m_sda->securityWord() & kSecurityEnabled);
         expectLog(before, {QStringLiteral("securityErase cmd failed")});
 
-        QCOMPARE(callInt(QStringLiteral("securityErase"), QStringLiteral("/dev/sda"), kPassword, 0), 0);
+        QCOMPARE(securityErase(QStringLiteral("/dev/sda"), kPassword), int(SERVICE_OK));
         QVERIFY(!(m_sda->securityWord() & kSecurityEnabled));
     }
 
@@ -192,8 +198,8 @@ private slots:
     {
         const QStringList before = m_machine.rig().serviceLog();
         m_frozen->clearCommandLog();
-        QCOMPARE(callInt(QStringLiteral("setPassword"), QStringLiteral("/dev/sdb"), kPassword, 0), 5);
-        QCOMPARE(callInt(QStringLiteral("securityErase"), QStringLiteral("/dev/sdb"), kPassword, 0), 7);
+        QCOMPARE(setPassword(QStringLiteral("/dev/sdb"), kPassword), int(SERVICE_SET_PASSWORD_FAILED));
+        QCOMPARE(securityErase(QStringLiteral("/dev/sdb"), kPassword), int(SERVICE_ERASE_PREPARE_FAILED));
         const std::vector<CommandRecord> log = m_frozen->commandLog();
         QCOMPARE(cdbsOf(log), (QStringList{kSetPassword, kErasePrepare}));
         QCOMPARE(int(log[0].ataError), 0x04);
@@ -219,7 +225,7 @@ private slots:
         QFETCH(QString, password);
         const QStringList before = m_machine.rig().serviceLog();
         m_sda->clearCommandLog();
-        QCOMPARE(callInt(QStringLiteral("securityErase"), QStringLiteral("/dev/sda"), password, 0), 9);
+        QCOMPARE(securityErase(QStringLiteral("/dev/sda"), password), int(SERVICE_PASSWORD_INVALID));
         QCOMPARE(cdbsOf(m_sda->commandLog()), QStringList{kErasePrepare});
         expectLog(before, {QStringLiteral("securityErase prepare cmd return '0'"),
                            QStringLiteral("securityErase pwd invalid '***'")});
@@ -238,20 +244,20 @@ private slots:
         QFETCH(QString, password);
         const QStringList before = m_machine.rig().serviceLog();
         m_sda->clearCommandLog();
-        QCOMPARE(callInt(QStringLiteral("setPassword"), QStringLiteral("/dev/sda"), password, 0), 5);
+        QCOMPARE(setPassword(QStringLiteral("/dev/sda"), password), int(SERVICE_SET_PASSWORD_FAILED));
         QVERIFY(m_sda->commandLog().empty());
         QVERIFY(!(m_sda->securityWord() & kSecurityEnabled));
         expectLog(before, {QStringLiteral("setPassword pwd too long '33' bytes")});
     }
 
-    // The plain SCSI protocol refuses protocol-form ATA commands (25) before
-    // they reach the drive.
+    // The plain SCSI protocol refuses protocol-form ATA commands
+    // (PROTOCOL_ERR_CDB_LEN) before they reach the drive.
     void protocolType1IsRefused()
     {
         const QStringList before = m_machine.rig().serviceLog();
         m_sda->clearCommandLog();
-        QCOMPARE(callInt(QStringLiteral("setPassword"), QStringLiteral("/dev/sda"), kPassword, 1), 5);
-        QCOMPARE(callInt(QStringLiteral("securityErase"), QStringLiteral("/dev/sda"), kPassword, 1), 7);
+        QCOMPARE(setPassword(QStringLiteral("/dev/sda"), kPassword, 1), int(SERVICE_SET_PASSWORD_FAILED));
+        QCOMPARE(securityErase(QStringLiteral("/dev/sda"), kPassword, 1), int(SERVICE_ERASE_PREPARE_FAILED));
         QVERIFY(m_sda->commandLog().empty());
         expectLog(before, {QStringLiteral("setPassword send cmd return '25'"),
                            QStringLiteral("securityErase prepare cmd return '25'")});
@@ -259,34 +265,34 @@ private slots:
 
     void driveStillReportingSecurityGives10()
     {
-        QCOMPARE(callInt(QStringLiteral("setPassword"), QStringLiteral("/dev/sdc"), kPassword, 0), 0);
+        QCOMPARE(setPassword(QStringLiteral("/dev/sdc"), kPassword), int(SERVICE_OK));
         m_stubborn->clearCommandLog();
-        QCOMPARE(callInt(QStringLiteral("securityErase"), QStringLiteral("/dev/sdc"), kPassword, 0), 10);
+        QCOMPARE(securityErase(QStringLiteral("/dev/sdc"), kPassword), int(SERVICE_SECURITY_STILL_ENABLED));
         QCOMPARE(cdbsOf(m_stubborn->commandLog()), (QStringList{kErasePrepare, kEraseUnit, kIdentify}));
         QVERIFY(m_stubborn->securityWord() & kSecurityEnabled);
     }
 
     void failedIdentifyAfterEraseGives3()
     {
-        QCOMPARE(callInt(QStringLiteral("setPassword"), QStringLiteral("/dev/sda"), kPassword, 0), 0);
+        QCOMPARE(setPassword(QStringLiteral("/dev/sda"), kPassword), int(SERVICE_OK));
         simdrive::Injection injection;
         QVERIFY(simdrive::parseInjection(simdrive::InjectionKind::Reject, "ata:EC", &injection));
         m_sda->addInjection(injection);
         const QStringList before = m_machine.rig().serviceLog();
         m_sda->clearCommandLog();
-        QCOMPARE(callInt(QStringLiteral("securityErase"), QStringLiteral("/dev/sda"), kPassword, 0), 3);
+        QCOMPARE(securityErase(QStringLiteral("/dev/sda"), kPassword), int(SERVICE_IDENTIFY_AFTER_ERASE_FAILED));
         QCOMPARE(cdbsOf(m_sda->commandLog()), (QStringList{kErasePrepare, kEraseUnit, kIdentify}));
         QVERIFY(!(m_sda->securityWord() & kSecurityEnabled)); // the erase itself went through
         expectLog(before, {QStringLiteral("getidentify info failed")});
         const QString returned = QStringLiteral("getidentify info devname '/dev/sda', ptltype '0', return '");
         if (ServiceRig::logCaptured())
-            QCOMPARE(testing::lastLoggedNumber(m_machine.rig(), returned) & 0xFF, 6);
+            QCOMPARE(testing::lastLoggedNumber(m_machine.rig(), returned) & 0xFF, int(PROTOCOL_ERR_COMMAND));
     }
 
     void deviceThatCannotBeOpenedGives2()
     {
-        QCOMPARE(callInt(QStringLiteral("setPassword"), QStringLiteral("/dev/sdz"), kPassword, 0), 2);
-        QCOMPARE(callInt(QStringLiteral("securityErase"), QStringLiteral("/dev/sdz"), kPassword, 0), 2);
+        QCOMPARE(setPassword(QStringLiteral("/dev/sdz"), kPassword), int(SERVICE_DEVICE_NOT_OPENED));
+        QCOMPARE(securityErase(QStringLiteral("/dev/sdz"), kPassword), int(SERVICE_DEVICE_NOT_OPENED));
     }
 
     void refusedCallerReachesNoDrive_data()
@@ -305,7 +311,8 @@ private slots:
         m_sda->clearCommandLog();
         int exitCode = -1;
         const QStringList args{QStringLiteral("/dev/sda"), kRefusedPassword, QStringLiteral("0")};
-        QCOMPARE(m_machine.rig().gdbusCallAs(kNobody, method, args, &exitCode), QStringLiteral("(6,)"));
+        QCOMPARE(m_machine.rig().gdbusCallAs(kNobody, method, args, &exitCode),
+                 QStringLiteral("(%1,)").arg(SERVICE_NOT_AUTHORIZED));
         QCOMPARE(exitCode, 0);
         QVERIFY(m_sda->commandLog().empty());
         expectLog(before, {line});

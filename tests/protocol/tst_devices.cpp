@@ -4,6 +4,7 @@
 // devices are attached with losetup and need root; those cases skip without.
 #include "command_blocks.h"
 #include "linux/linux_common.h"
+#include "result_codes.h"
 
 #include <QtTest>
 
@@ -186,7 +187,7 @@ void TestDevices::sgIoOnLoopDevice()
     const PROTOCOL_STATUS status =
         sg_scsi_cdb(handle, identify_cdb, sizeof(identify_cdb), DATA_FROM_DEV, buffer, sizeof(buffer), 5, sense);
     close_disk_handle(handle);
-    QCOMPARE(status, 5643); // (EINVAL << 8) | 11
+    QCOMPARE(status, (EINVAL << 8) | PROTOCOL_ERR_SG_IO);
 }
 
 void TestDevices::sgIoOnZram()
@@ -205,7 +206,7 @@ void TestDevices::sgIoOnZram()
     const PROTOCOL_STATUS status =
         sg_scsi_cdb(handle, identify_cdb, sizeof(identify_cdb), DATA_FROM_DEV, buffer, sizeof(buffer), 5, sense);
     close_disk_handle(handle);
-    QCOMPARE(status, 6411); // (ENOTTY << 8) | 11
+    QCOMPARE(status, (ENOTTY << 8) | PROTOCOL_ERR_SG_IO);
 }
 
 void TestDevices::operationOnLoopDevice()
@@ -221,19 +222,19 @@ void TestDevices::operationOnLoopDevice()
     cmd.timeout = 5;
     cmd.data_to = DATA_FROM_DEV;
 
-    // The request reaches the device and fails there: (EINVAL << 8) | 6.
+    // The request reaches the device and fails there: a command error.
     const PROTOCOL_STATUS identify = get_protocol_func(SELECT_SCSI_ATA_TYPE)->identify(&cmd);
-    // 8 sectors fit the buffer and reach the device: (EINVAL << 8) | 5;
-    // 9 do not and are refused before anything is sent.
+    // 8 sectors fit the buffer and reach the device: a read error; 9 do not
+    // and are refused before anything is sent.
     cmd.u.rw.sectors = 8;
     const PROTOCOL_STATUS read8 = get_protocol_func(SELECT_SCSI_TYPE)->read(&cmd);
     cmd.u.rw.sectors = 9;
     const PROTOCOL_STATUS read9 = get_protocol_func(SELECT_SCSI_TYPE)->read(&cmd);
     close_disk_handle(cmd.handle);
 
-    QCOMPARE(identify, 5638);
-    QCOMPARE(read8, 5637);
-    QCOMPARE(read9, 2);
+    QCOMPARE(identify, (EINVAL << 8) | PROTOCOL_ERR_COMMAND);
+    QCOMPARE(read8, (EINVAL << 8) | PROTOCOL_ERR_RW);
+    QCOMPARE(read9, int(PROTOCOL_ERR_BUFFER_SIZE));
 }
 
 QTEST_GUILESS_MAIN(TestDevices)

@@ -223,7 +223,7 @@ void TestOperations::transportInvalidHandle()
 {
     unsigned char cdb[16] = {0};
     char sense[64];
-    QCOMPARE(sg_scsi_cdb(-1, cdb, 16, DATA_FROM_DEV, buffer, 512, 5, sense), 4);
+    QCOMPARE(sg_scsi_cdb(-1, cdb, 16, DATA_FROM_DEV, buffer, 512, 5, sense), int(PROTOCOL_ERR_HANDLE));
     QVERIFY(g_requests.isEmpty());
 }
 
@@ -232,7 +232,7 @@ void TestOperations::transportRequest()
     unsigned char cdb[16] = {0x85, 0x08, 0x0E, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0x40, 0xEC, 0};
     char sense[64];
     memset(sense, 0x33, sizeof(sense));
-    QCOMPARE(sg_scsi_cdb(kFakeHandle, cdb, 16, DATA_FROM_DEV, buffer, 512, 5, sense), 0);
+    QCOMPARE(sg_scsi_cdb(kFakeHandle, cdb, 16, DATA_FROM_DEV, buffer, 512, 5, sense), int(PROTOCOL_OK));
     QCOMPARE(g_requests.size(), 1);
     const SgRequest& r = g_requests[0];
     QCOMPARE(r.interface_id, int('S'));
@@ -255,7 +255,7 @@ void TestOperations::transportRequest()
                       {DATA_NONE, SG_DXFER_NONE}};
     for (const auto& d : directions) {
         g_requests.clear();
-        QCOMPARE(sg_scsi_cdb(kFakeHandle, cdb, 16, d.data_to, buffer, 512, 5, sense), 0);
+        QCOMPARE(sg_scsi_cdb(kFakeHandle, cdb, 16, d.data_to, buffer, 512, 5, sense), int(PROTOCOL_OK));
         QCOMPARE(g_requests.size(), 1);
         QCOMPARE(g_requests[0].dxfer_direction, d.direction);
     }
@@ -271,14 +271,15 @@ void TestOperations::transportStatus_data()
     QTest::addColumn<int>("driver");
     QTest::addColumn<int>("expected");
 
-    QTest::newRow("clean") << 0 << 0 << 0 << 0 << 0 << 0 << 0;
-    QTest::newRow("SG_IO fails with EIO") << EIO << 0 << 0 << 0 << 0 << 0 << ((5 << 8) | 11);
-    QTest::newRow("SG_IO fails with EINVAL") << EINVAL << 0 << 0 << 0 << 0 << 0 << 5643;
-    QTest::newRow("CHECK CONDITION") << 0 << 2 << 1 << 0 << 0 << 0x08 << 532;
-    QTest::newRow("masked status") << 0 << 0 << 1 << 0 << 0 << 0 << ((1 << 8) | 21);
-    QTest::newRow("message status") << 0 << 0 << 0 << 3 << 0 << 0 << ((3 << 8) | 22);
-    QTest::newRow("host status before driver") << 0 << 0 << 0 << 0 << 7 << 0x08 << ((7 << 8) | 23);
-    QTest::newRow("driver status") << 0 << 0 << 0 << 0 << 0 << 0x08 << ((8 << 8) | 24);
+    QTest::newRow("clean") << 0 << 0 << 0 << 0 << 0 << 0 << int(PROTOCOL_OK);
+    QTest::newRow("SG_IO fails with EIO") << EIO << 0 << 0 << 0 << 0 << 0 << ((EIO << 8) | PROTOCOL_ERR_SG_IO);
+    QTest::newRow("SG_IO fails with EINVAL") << EINVAL << 0 << 0 << 0 << 0 << 0 << ((EINVAL << 8) | PROTOCOL_ERR_SG_IO);
+    QTest::newRow("CHECK CONDITION") << 0 << 2 << 1 << 0 << 0 << 0x08 << ((2 << 8) | PROTOCOL_ERR_STATUS);
+    QTest::newRow("masked status") << 0 << 0 << 1 << 0 << 0 << 0 << ((1 << 8) | PROTOCOL_ERR_MASKED_STATUS);
+    QTest::newRow("message status") << 0 << 0 << 0 << 3 << 0 << 0 << ((3 << 8) | PROTOCOL_ERR_MSG_STATUS);
+    QTest::newRow("host status before driver")
+        << 0 << 0 << 0 << 0 << 7 << 0x08 << ((7 << 8) | PROTOCOL_ERR_HOST_STATUS);
+    QTest::newRow("driver status") << 0 << 0 << 0 << 0 << 0 << 0x08 << ((8 << 8) | PROTOCOL_ERR_DRIVER_STATUS);
 }
 
 void TestOperations::transportStatus()
@@ -311,7 +312,7 @@ void TestOperations::transportSense()
     cmd.u.send_cmd.sc.cc.cdb[0] = 0x85;
     cmd.u.send_cmd.sc.cc.scsi_cdb_len = SCSI_CDB_16_BYTE;
     memset(cmd.ext, 0xEE, sizeof(cmd.ext));
-    QCOMPARE(scsi_ata()->send_cmd(&cmd), 532);
+    QCOMPARE(scsi_ata()->send_cmd(&cmd), (2 << 8) | PROTOCOL_ERR_STATUS);
     QCOMPARE(testing::hexText(cmd.ext, 10), QString("72 00 05 00 21 00 00 00 00 00"));
     QCOMPARE(cmd.ext[63], (unsigned char)0);
     QCOMPARE(cmd.ext[64], (unsigned char)0xEE); // only the first 64 bytes are the sense area
@@ -343,7 +344,7 @@ void TestOperations::handleZero()
         memset(&cmd.u, 0, sizeof(cmd.u));
         cmd.u.ata_smart.feature = 0xD0;
     }
-    QCOMPARE(op(&cmd), 4);
+    QCOMPARE(op(&cmd), int(PROTOCOL_ERR_HANDLE));
     QVERIFY(g_requests.isEmpty());
 }
 
@@ -353,11 +354,13 @@ void TestOperations::rwSizeCheck_data()
     QTest::addColumn<uint>("sectors");
     QTest::addColumn<int>("expected");
 
-    QTest::newRow("scsi 8 sectors into 4096 bytes") << int(SELECT_SCSI_TYPE) << 8u << 0;
-    QTest::newRow("scsi 9 sectors into 4096 bytes") << int(SELECT_SCSI_TYPE) << 9u << 2;
-    QTest::newRow("scsi_ata 8 sectors into 4096 bytes") << int(SELECT_SCSI_ATA_TYPE) << 8u << 0;
-    QTest::newRow("scsi_ata 9 sectors into 4096 bytes") << int(SELECT_SCSI_ATA_TYPE) << 9u << 2;
-    QTest::newRow("scsi_ata huge count does not wrap") << int(SELECT_SCSI_ATA_TYPE) << 0x00800001u << 2;
+    QTest::newRow("scsi 8 sectors into 4096 bytes") << int(SELECT_SCSI_TYPE) << 8u << int(PROTOCOL_OK);
+    QTest::newRow("scsi 9 sectors into 4096 bytes") << int(SELECT_SCSI_TYPE) << 9u << int(PROTOCOL_ERR_BUFFER_SIZE);
+    QTest::newRow("scsi_ata 8 sectors into 4096 bytes") << int(SELECT_SCSI_ATA_TYPE) << 8u << int(PROTOCOL_OK);
+    QTest::newRow("scsi_ata 9 sectors into 4096 bytes")
+        << int(SELECT_SCSI_ATA_TYPE) << 9u << int(PROTOCOL_ERR_BUFFER_SIZE);
+    QTest::newRow("scsi_ata huge count does not wrap")
+        << int(SELECT_SCSI_ATA_TYPE) << 0x00800001u << int(PROTOCOL_ERR_BUFFER_SIZE);
 }
 
 void TestOperations::rwSizeCheck()
@@ -369,12 +372,12 @@ void TestOperations::rwSizeCheck()
     PPROTOCOL_FUNC_S func = get_protocol_func(SELECT_PROTOCOL_TYPE(protocol));
     fill_rw(sectors, DATA_FROM_DEV);
     QCOMPARE(func->read(&cmd), expected);
-    QCOMPARE(g_requests.size(), expected == 0 ? 1 : 0);
+    QCOMPARE(g_requests.size(), expected == PROTOCOL_OK ? 1 : 0);
 
     // The size is checked before the handle.
     g_requests.clear();
     cmd.handle = 0;
-    QCOMPARE(func->write(&cmd), expected == 0 ? 4 : 2);
+    QCOMPARE(func->write(&cmd), int(expected == PROTOCOL_OK ? PROTOCOL_ERR_HANDLE : PROTOCOL_ERR_BUFFER_SIZE));
     QVERIFY(g_requests.isEmpty());
 }
 
@@ -390,9 +393,9 @@ void TestOperations::identifySizeCheck()
     QFETCH(int, protocol);
     PPROTOCOL_FUNC_S func = get_protocol_func(SELECT_PROTOCOL_TYPE(protocol));
     cmd.buffer_len = 511;
-    QCOMPARE(func->identify(&cmd), 2);
+    QCOMPARE(func->identify(&cmd), int(PROTOCOL_ERR_BUFFER_SIZE));
     cmd.handle = 0; // the size is checked first
-    QCOMPARE(func->identify(&cmd), 2);
+    QCOMPARE(func->identify(&cmd), int(PROTOCOL_ERR_BUFFER_SIZE));
     QVERIFY(g_requests.isEmpty());
 }
 
@@ -537,7 +540,7 @@ void TestOperations::scsiReadWrite()
     fill_rw(8, write ? DATA_TO_DEV : DATA_FROM_DEV);
     cmd.u.rw.lba = 0x1122334455667788ULL;
     cmd.u.rw.scsi_len = SCSI_CDB_BYTE_LEN(scsiLen);
-    QCOMPARE(write ? scsi()->write(&cmd) : scsi()->read(&cmd), 0);
+    QCOMPARE(write ? scsi()->write(&cmd) : scsi()->read(&cmd), int(PROTOCOL_OK));
     QCOMPARE(g_requests.size(), 1);
     QCOMPARE(testing::hexText(g_requests[0].cdb), expected);
     QCOMPARE(g_requests[0].dxfer_direction, direction);
@@ -560,13 +563,13 @@ void TestOperations::scsiSendProtocol()
     cmd.u.send_cmd.sc.scsi.lba = 0x0102030405060708ULL;
     cmd.u.send_cmd.sc.scsi.sectors = 1;
     cmd.data_to = DATA_FROM_DEV;
-    QCOMPARE(scsi()->send_cmd(&cmd), 0);
+    QCOMPARE(scsi()->send_cmd(&cmd), int(PROTOCOL_OK));
     QCOMPARE(g_requests.size(), 1);
     QCOMPARE(testing::hexText(g_requests[0].cdb),
              QString("88 00 01 02 03 04 05 06 07 08 00 00 00 01 00 00"));
 
     cmd.u.send_cmd.sc.scsi.len = SCSI_CDB_10_BYTE;
-    QCOMPARE(scsi()->send_cmd(&cmd), 25);
+    QCOMPARE(scsi()->send_cmd(&cmd), int(PROTOCOL_ERR_CDB_LEN));
     QCOMPARE(g_requests.size(), 1);
 }
 
@@ -582,7 +585,7 @@ void TestOperations::scsiSendAtaFormIsRefused()
     ata.sectors = 1;
     ata.protocol = UDMA_DATA_IN;
     cmd.data_to = DATA_FROM_DEV;
-    QCOMPARE(scsi()->send_cmd(&cmd), 25);
+    QCOMPARE(scsi()->send_cmd(&cmd), int(PROTOCOL_ERR_CDB_LEN));
     QVERIFY(g_requests.isEmpty());
 }
 
@@ -614,8 +617,8 @@ void TestOperations::ataReadWrite()
     cmd.u.rw.lba = 0x665544332211ULL;
     cmd.u.rw.ata_len = ATA_COMMAND_BIT_LEN(width);
     // read and write are the same operation: the record's direction decides.
-    QCOMPARE(scsi_ata()->read(&cmd), 0);
-    QCOMPARE(scsi_ata()->write(&cmd), 0);
+    QCOMPARE(scsi_ata()->read(&cmd), int(PROTOCOL_OK));
+    QCOMPARE(scsi_ata()->write(&cmd), int(PROTOCOL_OK));
     QCOMPARE(g_requests.size(), 2);
     for (const SgRequest& r : g_requests) {
         QCOMPARE(testing::hexText(r.cdb), expected);
@@ -623,7 +626,7 @@ void TestOperations::ataReadWrite()
     }
 
     g_reply.fail_errno = EIO;
-    QCOMPARE(scsi_ata()->read(&cmd), (EIO << 8) | 5);
+    QCOMPARE(scsi_ata()->read(&cmd), (EIO << 8) | PROTOCOL_ERR_RW);
 }
 
 // The count byte is the buffer's number of 512-byte blocks.
@@ -676,7 +679,7 @@ void TestOperations::ataSmart()
 void TestOperations::ataSmartUnknownFeature()
 {
     cmd.u.ata_smart.feature = 0x77;
-    QCOMPARE(scsi_ata()->smart(&cmd), 46);
+    QCOMPARE(scsi_ata()->smart(&cmd), int(PROTOCOL_ERR_NO_ATA_COMMAND));
     QVERIFY(g_requests.isEmpty());
 }
 
@@ -732,7 +735,7 @@ void TestOperations::ataSendProtocol()
     cmd.data_to = DATA_FROM_DEV;
     cmd.buffer_len = 512;
     cmd.timeout = 60;
-    QCOMPARE(scsi_ata()->send_cmd(&cmd), 0);
+    QCOMPARE(scsi_ata()->send_cmd(&cmd), int(PROTOCOL_OK));
     QCOMPARE(g_requests.size(), 1);
     QCOMPARE(testing::hexText(g_requests[0].cdb),
              QString("85 14 0e 00 d2 00 01 00 b6 00 55 00 00 40 fd 00"));
@@ -740,7 +743,7 @@ void TestOperations::ataSendProtocol()
     QCOMPARE(g_requests[0].timeout, 60000u);
 
     g_reply.status = 2;
-    QCOMPARE(scsi_ata()->send_cmd(&cmd), 532);
+    QCOMPARE(scsi_ata()->send_cmd(&cmd), (2 << 8) | PROTOCOL_ERR_STATUS);
 }
 
 QTEST_APPLESS_MAIN(TestOperations)

@@ -6,6 +6,7 @@
 #include "firmware_folder.h"
 #include "firmware_update.h"
 #include "machine.h"
+#include "result_codes.h"
 
 #include "FwImageBuilder.h"
 
@@ -109,7 +110,7 @@ private slots:
         QCOMPARE(image.size(), kFirstSegment + 3 * (512 + kPayload));
         const QString path = m_firmware.write(QStringLiteral("three.sfb"), image);
 
-        QCOMPARE(testing::updateFirmware(m_machine, kSda, path, 0), 0);
+        QCOMPARE(testing::updateFirmware(m_machine, kSda, path, 0), int(SERVICE_OK));
 
         const QStringList expected{"85 0b 06 00 03 00 40 00 00 00 00 00 00 40 92 00",
                                    "85 0b 06 00 03 00 40 00 00 00 40 00 00 40 92 00",
@@ -131,7 +132,7 @@ private slots:
     {
         const Bytes payload = patternBytes(20 * kPayload, 33);
         const QString path = m_firmware.write(QStringLiteral("twenty.sfb"), buildImage(payload, true));
-        QCOMPARE(testing::updateFirmware(m_machine, kSda, path, 0), 0);
+        QCOMPARE(testing::updateFirmware(m_machine, kSda, path, 0), int(SERVICE_OK));
         const std::vector<CommandRecord> log = m_machine.drive()->commandLog();
         QCOMPARE(log.size(), size_t(20));
         QCOMPARE(testing::hexText(log.back().cdb), QStringLiteral("85 0b 06 00 03 00 40 00 00 00 c0 00 04 40 92 00"));
@@ -151,7 +152,7 @@ private slots:
     void protocolTypeDoesNotMatter()
     {
         QFETCH(int, protocolType);
-        QCOMPARE(testing::updateFirmware(m_machine, kSda, m_goodImage, protocolType), 0);
+        QCOMPARE(testing::updateFirmware(m_machine, kSda, m_goodImage, protocolType), int(SERVICE_OK));
         QCOMPARE(m_machine.drive()->commandLog().size(), size_t(3));
         QCOMPARE(m_machine.drive()->receivedFirmware(), m_threeSegments);
     }
@@ -203,10 +204,10 @@ private slots:
     void refusedImagesSendNothing()
     {
         QFETCH(Bytes, image);
-        QCOMPARE(testing::updateFirmware(m_machine, kSda, m_goodImage, 0), 0);
+        QCOMPARE(testing::updateFirmware(m_machine, kSda, m_goodImage, 0), int(SERVICE_OK));
         const QString path = m_firmware.write(QStringLiteral("refused.sfb"), image);
         QVERIFY(!path.isEmpty());
-        QCOMPARE(testing::updateFirmware(m_machine, kSda, path, 0), 14);
+        QCOMPARE(testing::updateFirmware(m_machine, kSda, path, 0), int(SERVICE_FIRMWARE_UPGRADE_FAILED));
         QVERIFY(m_machine.drive()->commandLog().empty());
         QCOMPARE(m_machine.drive()->receivedFirmware(), m_threeSegments);
     }
@@ -228,7 +229,7 @@ private slots:
         const QString path = m_firmware.write(QStringLiteral("rejected.sfb"), buildImage(payload, true));
         QVERIFY(testing::rejectDownloadAt(m_machine.drive(), rejectedLba));
 
-        QCOMPARE(testing::updateFirmware(m_machine, kSda, path, 0), 14);
+        QCOMPARE(testing::updateFirmware(m_machine, kSda, path, 0), int(SERVICE_FIRMWARE_UPGRADE_FAILED));
 
         const std::vector<CommandRecord> log = m_machine.drive()->commandLog();
         QCOMPARE(int(log.size()), commands);

@@ -5,9 +5,14 @@
 #include "firmware_folder.h"
 #include "firmware_update.h"
 #include "machine.h"
+#include "result_codes.h"
+#include "result_codes.h"
 #include "sample_drive_text.h"
 
 #include <QtTest>
+
+#include <atomic>
+#include <unistd.h>
 
 using simdrive::CommandRecord;
 using simdrive::SgDirection;
@@ -91,7 +96,7 @@ private slots:
         const QString path = m_firmware.write(QStringLiteral("raw.bin"), firmware);
         QVERIFY(!path.isEmpty());
 
-        QCOMPARE(testing::updateFirmware(m_machine, kSda, path, 0), 0);
+        QCOMPARE(testing::updateFirmware(m_machine, kSda, path, 0), int(SERVICE_OK));
 
         const std::vector<CommandRecord> log = m_machine.drive()->commandLog();
         QCOMPARE(int(log.size()), cdbs.size());
@@ -111,7 +116,7 @@ private slots:
     {
         const QString path = m_firmware.write(QStringLiteral("empty.bin"), QByteArray());
         QVERIFY(!path.isEmpty());
-        QCOMPARE(testing::updateFirmware(m_machine, kSda, path, 0), 14);
+        QCOMPARE(testing::updateFirmware(m_machine, kSda, path, 0), int(SERVICE_FIRMWARE_UPGRADE_FAILED));
         QVERIFY(m_machine.drive()->commandLog().empty());
     }
 
@@ -131,7 +136,7 @@ private slots:
     {
         QFETCH(int, protocolType);
         const QString path = m_firmware.write(QStringLiteral("types.bin"), testing::firmwarePattern(100000, 3));
-        QCOMPARE(testing::updateFirmware(m_machine, kSda, path, protocolType), 14);
+        QCOMPARE(testing::updateFirmware(m_machine, kSda, path, protocolType), int(SERVICE_FIRMWARE_UPGRADE_FAILED));
         QVERIFY(m_machine.drive()->commandLog().empty());
     }
 
@@ -153,7 +158,7 @@ private slots:
         const QString path = m_firmware.write(QStringLiteral("rejected.bin"), firmware);
         QVERIFY(testing::rejectDownloadAt(m_machine.drive(), rejectedLba));
 
-        QCOMPARE(testing::updateFirmware(m_machine, kSda, path, 0), 14);
+        QCOMPARE(testing::updateFirmware(m_machine, kSda, path, 0), int(SERVICE_FIRMWARE_UPGRADE_FAILED));
 
         const std::vector<CommandRecord> log = m_machine.drive()->commandLog();
         QCOMPARE(int(log.size()), commands);
@@ -169,6 +174,45 @@ private slots:
         }
     }
 
+    // The file is measured before the download begins. One cut short once
+    // the drive has taken the first piece cannot be sent in whole: the
+    // download fails on the file (nothing more reaches the drive, and the
+    // drive refused nothing), however much of the file is left.
+    void fileTruncatedAfterTheFirstPieceFails_data()
+    {
+        QTest::addColumn<qint64>("truncatedTo");
+        QTest::newRow("cut to the first piece: 65,536 bytes") << qint64(65536);
+        QTest::newRow("cut inside the second piece: 70,000 bytes") << qint64(70000);
+        QTest::newRow("cut to nothing: 0 bytes") << qint64(0);
+    }
+
+    void fileTruncatedAfterTheFirstPieceFails()
+    {
+        QFETCH(qint64, truncatedTo);
+        const QByteArray firmware = testing::firmwarePattern(200000, 6);
+        const QString path = m_firmware.write(QStringLiteral("shrinking.bin"), firmware);
+        QVERIFY(!path.isEmpty());
+        const QByteArray file = QFile::encodeName(path);
+        // The drive answers on another thread of this process; the file is
+        // cut there, after the first piece and before the service reads on.
+        std::atomic<int> cuts{0};
+        std::atomic<int> cutErrors{0};
+        m_machine.drive()->setCommandHook([&](const CommandRecord&) {
+            if (cuts.fetch_add(1) == 0 && ::truncate(file.constData(), truncatedTo) != 0)
+                ++cutErrors;
+        });
+        const int answer = testing::updateFirmware(m_machine, kSda, path, 0);
+        m_machine.drive()->setCommandHook(nullptr);
+        QCOMPARE(cutErrors.load(), 0);
+        QCOMPARE(QFileInfo(path).size(), truncatedTo);
+
+        QCOMPARE(answer, int(SERVICE_FIRMWARE_UPGRADE_FAILED));
+        const std::vector<CommandRecord> log = m_machine.drive()->commandLog();
+        QCOMPARE(int(log.size()), 1);
+        QCOMPARE(int(log.front().scsiStatus), 0);
+        QCOMPARE(receivedBy(m_machine.drive()), firmware.left(65536));
+    }
+
     // The block offset is 16 bits wide: 32 MiB is the most a drive can be
     // sent. One byte more would go out at block 65,536, which the drive reads
     // as offset 0, starting the download again over the firmware's beginning.
@@ -177,7 +221,7 @@ private slots:
         const QByteArray firmware = testing::firmwarePattern(kLargestFile, 9);
         const QString path = m_firmware.write(QStringLiteral("largest.bin"), firmware);
         QVERIFY(!path.isEmpty());
-        QCOMPARE(testing::updateFirmware(m_machine, kSdb, path, 0), 0);
+        QCOMPARE(testing::updateFirmware(m_machine, kSdb, path, 0), int(SERVICE_OK));
         std::vector<CommandRecord> log = m_machine.drive("sdb")->commandLog();
         QCOMPARE(log.size(), size_t(512));
         QCOMPARE(testing::hexText(log.back().cdb), QStringLiteral("85 0b 06 00 03 00 80 00 00 00 80 00 ff 40 92 00"));
@@ -186,7 +230,7 @@ private slots:
         const QByteArray larger = firmware + '\x5A';
         const QString largerPath = m_firmware.write(QStringLiteral("larger.bin"), larger);
         QVERIFY(!largerPath.isEmpty());
-        QCOMPARE(testing::updateFirmware(m_machine, kSdb, largerPath, 0), 14);
+        QCOMPARE(testing::updateFirmware(m_machine, kSdb, largerPath, 0), int(SERVICE_FIRMWARE_UPGRADE_FAILED));
         QVERIFY(m_machine.drive("sdb")->commandLog().empty());
         QVERIFY(receivedBy(m_machine.drive("sdb")) == firmware);
         QFile::remove(path);

@@ -5,6 +5,7 @@
 #include "firmware_folder.h"
 #include "firmware_update.h"
 #include "machine.h"
+#include "result_codes.h"
 
 #include "FwImageBuilder.h"
 
@@ -43,9 +44,11 @@ private slots:
         QVERIFY2(m_machine.addDriveFile("sda", "healthy.drive"), qPrintable(m_machine.error()));
         QVERIFY2(m_machine.start(), qPrintable(m_machine.error()));
         // The same contents are accepted under their proper names.
-        QCOMPARE(testing::updateFirmware(m_machine, kSda, m_firmware.write(QStringLiteral("fw.bin"), m_raw), 0), 0);
+        const QString raw = m_firmware.write(QStringLiteral("fw.bin"), m_raw);
+        QCOMPARE(testing::updateFirmware(m_machine, kSda, raw, 0), int(SERVICE_OK));
         QCOMPARE(m_machine.drive()->commandLog().size(), size_t(2));
-        QCOMPARE(testing::updateFirmware(m_machine, kSda, m_firmware.write(QStringLiteral("fw.sfb"), m_image), 0), 0);
+        const QString image = m_firmware.write(QStringLiteral("fw.sfb"), m_image);
+        QCOMPARE(testing::updateFirmware(m_machine, kSda, image, 0), int(SERVICE_OK));
         QCOMPARE(m_machine.drive()->commandLog().size(), size_t(3));
     }
 
@@ -76,7 +79,7 @@ private slots:
             ? m_firmware.path(name)
             : m_firmware.write(name, rawContents ? m_raw : m_image);
         QVERIFY(!path.isEmpty());
-        QCOMPARE(testing::updateFirmware(m_machine, kSda, path, 0), 14);
+        QCOMPARE(testing::updateFirmware(m_machine, kSda, path, 0), int(SERVICE_FIRMWARE_UPGRADE_FAILED));
         QVERIFY(m_machine.drive()->commandLog().empty());
     }
 
@@ -85,7 +88,7 @@ private slots:
     {
         const QString path = m_firmware.path(QStringLiteral("folder.bin"));
         QVERIFY(QDir().mkpath(path));
-        QCOMPARE(testing::updateFirmware(m_machine, kSda, path, 0), 14);
+        QCOMPARE(testing::updateFirmware(m_machine, kSda, path, 0), int(SERVICE_FIRMWARE_UPGRADE_FAILED));
         QVERIFY(m_machine.drive()->commandLog().empty());
     }
 
@@ -102,7 +105,8 @@ private slots:
         QFETCH(QString, name);
         QFETCH(bool, rawContents);
         const QString path = m_firmware.write(name, rawContents ? m_raw : m_image);
-        QCOMPARE(testing::updateFirmware(m_machine, m_firmware.path(QStringLiteral("no-such-disk")), path, 0), 14);
+        const QString noDisk = m_firmware.path(QStringLiteral("no-such-disk"));
+        QCOMPARE(testing::updateFirmware(m_machine, noDisk, path, 0), int(SERVICE_FIRMWARE_UPGRADE_FAILED));
         QVERIFY(m_machine.drive()->commandLog().empty());
     }
 
@@ -113,7 +117,7 @@ private slots:
         const QStringList args{kSda, path, QStringLiteral("0")};
         int exitCode = -1;
         QCOMPARE(m_machine.rig().gdbusCallAs(kNobody, QStringLiteral("updateFW"), args, &exitCode),
-                 QStringLiteral("(6,)"));
+                 QStringLiteral("(%1,)").arg(SERVICE_NOT_AUTHORIZED));
         QCOMPARE(exitCode, 0);
         QVERIFY(m_machine.drive()->commandLog().empty());
         if (!ServiceRig::logCaptured())
