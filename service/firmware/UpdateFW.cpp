@@ -26,6 +26,33 @@ bool hasSuffix(const std::string& path, const std::string& suffix)
     return path.size() >= suffix.size() && path.compare(path.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
+// Sends exactly the size measured before the download began, in 64 KiB
+// pieces. A read that comes back short before that size means the file shrank
+// under the download (or could not be read): the firmware cannot be sent in
+// whole, so nothing more goes out and the download fails. Bytes that a
+// growing file gains are not read.
+int sendRawPieces(CmdUpdateApi& api, FILE* file, unsigned long long size, int protocolType)
+{
+    std::vector<char> buffer(kBinPiece);
+    unsigned long long sent = 0;
+    unsigned long long blockOffset = 0;
+    while (sent < size) {
+        const size_t wanted = static_cast<size_t>(std::min<unsigned long long>(kBinPiece, size - sent));
+        std::fill(buffer.begin(), buffer.end(), 0);
+        if (fread(buffer.data(), 1, wanted, file) != wanted)
+            return FIRMWARE_FILE_UNREADABLE;
+        // A last piece that ends inside a block goes out as whole blocks with
+        // zero padding: a drive takes only whole blocks, and a rounded-down
+        // count would drop the firmware's final bytes.
+        const unsigned int blocks = static_cast<unsigned int>((wanted + 511) / 512);
+        if (api.SendCmd(buffer.data(), blocks * 512, blockOffset, blocks, protocolType) != FIRMWARE_OK)
+            return FIRMWARE_PIECE_FAILED;
+        sent += wanted;
+        blockOffset += kBinPieceBlocks;
+    }
+    return FIRMWARE_OK;
+}
+
 } // namespace
 
 void UpdateFW::setDevName(const std::string& devName)
@@ -93,30 +120,7 @@ int UpdateFW::DownloadR410Bin(const char* fwPath, int protocolType)
         fclose(file);
         return FIRMWARE_FILE_UNREADABLE;
     }
-    std::vector<char> buffer(kBinPiece);
-    unsigned long long blockOffset = 0;
-    int result = FIRMWARE_OK;
-    while (result == FIRMWARE_OK) {
-        std::fill(buffer.begin(), buffer.end(), 0);
-        const size_t n = fread(buffer.data(), 1, buffer.size(), file);
-        if (n == 0) {
-            // A file that shrank to nothing before its first piece sent nothing.
-            result = ferror(file) || blockOffset == 0 ? FIRMWARE_FILE_UNREADABLE : FIRMWARE_OK;
-            break;
-        }
-        // A last piece that ends inside a block goes out as whole blocks with
-        // zero padding: a drive takes only whole blocks, and a rounded-down
-        // count would drop the firmware's final bytes.
-        const unsigned int blocks = static_cast<unsigned int>((n + 511) / 512);
-        if (blockOffset + blocks > kBinMaxBlocks) {
-            // The file grew while it was being sent.
-            result = FIRMWARE_FILE_UNREADABLE;
-            break;
-        }
-        if (api.SendCmd(buffer.data(), blocks * 512, blockOffset, blocks, protocolType) != FIRMWARE_OK)
-            result = FIRMWARE_PIECE_FAILED;
-        blockOffset += kBinPieceBlocks;
-    }
+    const int result = sendRawPieces(api, file, static_cast<unsigned long long>(status.st_size), protocolType);
     fclose(file);
     return result;
 }

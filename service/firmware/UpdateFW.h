@@ -7,7 +7,8 @@ extern const std::string gSfbinSuffix; // ".sfb": structured image, sent segment
 
 // Drives one firmware upgrade of one disk: picks the download path by the
 // firmware file's suffix and sends the file to the drive.
-class UpdateFW {
+class UpdateFW
+{
 public:
     void setDevName(const std::string& devName);
     void setFwPath(const std::string& fwPath);
@@ -18,7 +19,8 @@ public:
     // a raw file.
     int Upgrade(const std::string& devName);
     // FIRMWARE_OK, FIRMWARE_DOWNLOAD_FAILED for an empty path,
-    // FIRMWARE_FILE_UNREADABLE or FIRMWARE_PIECE_FAILED.
+    // FIRMWARE_FILE_UNREADABLE (also when the file gives fewer bytes than it
+    // had when the download began) or FIRMWARE_PIECE_FAILED.
     int DownloadR410Bin(const char* fwPath, int protocolType);
 
 private:

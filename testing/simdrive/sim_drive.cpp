@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <utility>
 
 namespace simdrive {
 
@@ -31,7 +32,30 @@ bool SimDrive::init(std::string* error)
 
 SgReply SimDrive::handleSgIo(const SgRequest& request)
 {
+    std::function<void(const CommandRecord&)> hook;
+    CommandRecord answered;
+    SgReply reply;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        reply = answer(request);
+        hook = m_hook;
+        if (hook && !log_.records().empty())
+            answered = log_.records().back();
+    }
+    if (hook)
+        hook(answered);
+    return reply;
+}
+
+void SimDrive::setCommandHook(std::function<void(const CommandRecord&)> hook)
+{
     std::lock_guard<std::mutex> lock(mutex_);
+    m_hook = std::move(hook);
+}
+
+// Runs the request under the drive's lock and logs it.
+SgReply SimDrive::answer(const SgRequest& request)
+{
     const Injection* injection = parts_->injections.find(commandKeyOf(request.cdb, request.cdbLength));
     if (injection != nullptr && injection->kind == InjectionKind::Timeout) {
         // SG_IO takes a timeout of 0 as the block layer's default of 60 s

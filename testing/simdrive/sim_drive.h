@@ -5,6 +5,7 @@
 #include "drive_parts.h"
 #include "sg_types.h"
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -35,6 +36,12 @@ public:
     std::vector<CommandRecord> commandLog() const;
     void clearCommandLog();
 
+    // Called with each command's record once the drive has answered it and
+    // before the reply goes back to the caller, on the thread that handles
+    // the request, outside the drive's lock: a test can change the world at
+    // an exact point of a command sequence. An empty function removes it.
+    void setCommandHook(std::function<void(const CommandRecord&)> hook);
+
     void addInjection(const Injection& injection);
     void addBadSectors(const SectorRange& range);
     void clearInjections();
@@ -48,6 +55,7 @@ public:
     unsigned firmwarePieces() const;
 
 private:
+    SgReply answer(const SgRequest& request);
     SgReply timedOut(const SgRequest& request, uint32_t delayMs);
     CommandResult execute(const SgRequest& request);
     void record(const SgRequest& request, const CommandResult& result, uint16_t hostStatus);
@@ -56,6 +64,7 @@ private:
     DriveFiles files_;
     std::unique_ptr<DriveParts> parts_;
     CommandLog log_;
+    std::function<void(const CommandRecord&)> m_hook;
 };
 
 } // namespace simdrive
