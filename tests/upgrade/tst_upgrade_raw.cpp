@@ -6,7 +6,6 @@
 #include "firmware_update.h"
 #include "machine.h"
 #include "result_codes.h"
-#include "result_codes.h"
 #include "sample_drive_text.h"
 
 #include <QtTest>
