@@ -55,7 +55,7 @@ enum ScanCheckResult : int {
     DISK_SCAN_STOPPED = 21,            // a stop request ended the check
     DISK_SCAN_SEEK_FAILED = 0xFFFF07,  // the scratch file cannot be positioned
     DISK_SCAN_NO_MEMORY = 0xFFFF0A,    // no buffer of the block size
-    DISK_SCAN_CREATE_FAILED = 0xFFFF0B, // the scratch file cannot be made anew after 1 GiB
+    DISK_SCAN_CREATE_FAILED = 0xFFFF0B, // the scratch file cannot be made, at the start or anew after 1 GiB
 };
 
 // Results of a firmware download to a drive inside the service; updateFW

@@ -89,14 +89,17 @@ int DiskErrorScan::write_check()
     const QByteArray path = (m_param.writepath + QLatin1String(kScratchName)).toLocal8Bit();
     int fd = -1;
     int status = DISK_SCAN_OK;
-    if (create_scratch(path.constData(), 0, &fd) != 0) {
-        // No scratch file, no write check: nothing to report.
-        free(pattern);
-        free(back);
-        return DISK_SCAN_OK;
-    }
-    if (seek_to(fd, 0) != 0)
+    const int createError = create_scratch(path.constData(), 0, &fd);
+    if (createError != 0) {
+        // The partition was chosen for its free space, yet nothing can be
+        // written there (a failing disk's file system remounted read-only,
+        // say): the check fails, it does not pass unwritten.
+        fd = -1;
+        status = DISK_SCAN_CREATE_FAILED;
+        service_log(LOG_ERR, "disk scan error write check: scratch file cannot be created. lm error:%d", createError);
+    } else if (seek_to(fd, 0) != 0) {
         status = DISK_SCAN_SEEK_FAILED;
+    }
 
     unsigned long long remaining = m_param.writesize;
     unsigned long long offset = 0;

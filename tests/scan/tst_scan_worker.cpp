@@ -101,8 +101,8 @@ private slots:
         QVERIFY(QDir(dir.path()).isEmpty());
     }
 
-    // No scratch file can be made there: the write check reports nothing
-    // and the scan still succeeds.
+    // No scratch file can be made there: the write check writes nothing,
+    // so it reports no block and the scan fails.
     void writePathThatCannotTakeAFile()
     {
         testing::LoopDevice disk;
@@ -115,7 +115,7 @@ private slots:
         QSignalSpy done(&scan, SIGNAL(work_done(int)));
         runScan(scan, param);
         QCOMPARE(writes.count(), 0);
-        QCOMPARE(done.at(0).at(0).toInt(), int(SCAN_END_OK));
+        QCOMPARE(done.at(0).at(0).toInt(), int(SCAN_END_FAILED));
     }
 };
 

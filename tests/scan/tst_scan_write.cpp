@@ -17,6 +17,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cerrno>
+
 using testing::runCommand;
 using testing::unmount;
 
@@ -129,6 +131,13 @@ class ScanWriteTest : public QObject
         return testing::intOf(m_rig.call(QStringLiteral("diskScan"), {m_disk.device(), quick, cubes}));
     }
 
+    // Mounts the file system again with mode "ro" or "rw"; the exit code.
+    int remount(const QString& mode)
+    {
+        return runCommand(QStringLiteral("mount"),
+                          {QStringLiteral("-o"), QStringLiteral("remount,") + mode, m_disk.mountPoint()});
+    }
+
 private slots:
     void initTestCase()
     {
@@ -214,6 +223,29 @@ private slots:
         QVERIFY(done);
         QCOMPARE(m_scan.done(), QList<int>({SCAN_END_FAILED}));
         QCOMPARE(m_scan.writes().size(), 1024);
+    }
+
+    void readOnlyFileSystemFailsTheCheck()
+    {
+        // A failing disk's ext4 is remounted read-only: the partition still
+        // shows its free space, so it is chosen, but no scratch file can be
+        // made on it. A write check that could write nothing has not passed.
+        QCOMPARE(remount(QStringLiteral("ro")), 0);
+        const int started = diskScan(true, 2);
+        const bool done = started == SERVICE_OK && m_scan.waitDone(60000);
+        const int remounted = remount(QStringLiteral("rw"));
+        QCOMPARE(started, int(SERVICE_OK));
+        QVERIFY(done);
+        QCOMPARE(remounted, 0);
+        QCOMPARE(m_scan.done(), QList<int>({SCAN_END_FAILED}));
+        QCOMPARE(m_scan.reads().size(), 2);
+        QVERIFY(m_scan.writes().isEmpty());
+        QVERIFY(!QFile::exists(m_disk.scratchFile()));
+        if (!ServiceRig::logCaptured())
+            QSKIP("another system logger owns /dev/log; log lines are not captured here");
+        QVERIFY(m_rig.waitForLog(QStringLiteral("isreadwriteverify:1")));
+        QVERIFY(m_rig.waitForLog(
+            QStringLiteral("disk scan error write check: scratch file cannot be created. lm error:%1").arg(EROFS)));
     }
 
     void cleanupTestCase()
