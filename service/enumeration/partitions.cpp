@@ -135,7 +135,7 @@ void getpartname_kylin(const char *part, char *out, size_t outSize)
         return;
     const std::string text = partition_size_text(parse_decimal(line));
     if (!text.empty())
-        copy_text_field(out, outSize, text);
+        copy_text_string(out, outSize, text);
 }
 
 void getMountPoint(char *out, size_t outSize, const char *part)
@@ -150,6 +150,6 @@ void getMountPoint(char *out, size_t outSize, const char *part)
     // Every line replaces the one before: the last one counts.
     std::string line;
     while (pipe.readLine(line, COMMAND_LINE_MAX))
-        copy_text_field(out, outSize, without_newline(line));
+        copy_text_string(out, outSize, without_newline(line));
     pipe.close();
 }

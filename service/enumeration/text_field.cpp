@@ -19,6 +19,14 @@ void copy_text_field(char *field, size_t width, const std::string &text)
     if (!field || width == 0)
         return;
     memset(field, 0, width);
-    const size_t length = utf8_fitting_length(text, width - 1);
-    memcpy(field, text.data(), length);
+    memcpy(field, text.data(), utf8_fitting_length(text, width));
+}
+
+void copy_text_string(char* buffer, size_t size, const std::string& text)
+{
+    if (!buffer || size == 0)
+        return;
+    // One byte stays for the terminating zero.
+    copy_text_field(buffer, size - 1, text);
+    buffer[size - 1] = '\0';
 }

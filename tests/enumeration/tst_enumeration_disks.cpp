@@ -160,7 +160,8 @@ private slots:
     }
 
     // The fixed names need their exact mount points; elsewhere the label
-    // stays, and a label longer than the field is cut at a character boundary.
+    // stays, and a label longer than the field is cut at a character boundary
+    // to as much of the field as it can fill.
     void labelsKeptElsewhereAndCutToTheField()
     {
         QByteArray longLabel("A");
@@ -179,10 +180,10 @@ private slots:
         QCOMPARE(drive.count, 4);
         QCOMPARE(drive.records[0].name, QByteArray("Roota"));
         QCOMPARE(drive.records[1].name, QByteArray("DATA_dde_data"));
-        QCOMPARE(drive.records[2].name, longLabel.left(61));
+        QCOMPARE(drive.records[2].name, longLabel.left(64));
         QCOMPARE(drive.records[2].total, fs_size(scratch(QStringLiteral("long"))).total);
         QCOMPARE(drive.records[3].name, QByteArray("Home"));
-        QVERIFY(drive.nameFieldsTerminated);
+        QVERIFY(!drive.nameFieldsTerminated);
     }
 
     // No disk in sysfs: an empty list. The system disk of a device-mapper

@@ -58,7 +58,7 @@ QByteArray machine_processor()
         return QByteArray();
     for (const QByteArray &line : cpuinfo.readAll().split('\n')) {
         if (line.contains("name"))
-            return line.split(':').value(1).simplified().left(63);
+            return line.split(':').value(1).simplified().left(64);
     }
     return QByteArray();
 }
@@ -119,8 +119,8 @@ private slots:
         QVERIFY(rig.start());
         const QByteArray record = systemInfo(rig, QStringLiteral("/dev/vda"));
         QCOMPARE(record.size(), 544);
-        QCOMPARE(fieldText(record, 0, 64), QSysInfo::productType().toUtf8().left(63));
-        QCOMPARE(fieldText(record, 64, 64), QSysInfo::productVersion().toUtf8().left(63));
+        QCOMPARE(fieldText(record, 0, 64), QSysInfo::productType().toUtf8().left(64));
+        QCOMPARE(fieldText(record, 64, 64), QSysInfo::productVersion().toUtf8().left(64));
         QCOMPARE(fieldText(record, kProcessor, 64), machine_processor());
         QVERIFY2(memory_field_matches(fieldText(record, kMemory, 32)), record.mid(kMemory, 32).constData());
     }
@@ -138,9 +138,9 @@ private slots:
         QCOMPARE(fieldText(record, kProcessor, 64), QByteArray("Velta Core 9"));
         QCOMPARE(fieldText(record, kController, 64), QByteArray(" ahci, sd_mod"));
         QVERIFY2(memory_field_matches(fieldText(record, kMemory, 32)), record.mid(kMemory, 32).constData());
-        QCOMPARE(fieldText(record, kBiosVendor, 64), (" " + kLongVendor).left(63));
+        // Longer than its field: the vendor fills all of it.
+        QCOMPARE(fieldText(record, kBiosVendor, 64), (" " + kLongVendor).left(64));
         QCOMPARE(fieldText(record, kBiosVersion, 64), QByteArray(" V1.23"));
-        QCOMPARE(record.at(kBiosVendor + 63), '\0');
     }
 
     // Without dmidecode the board and firmware fields stay zero; the rest is

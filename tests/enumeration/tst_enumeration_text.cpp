@@ -201,21 +201,26 @@ private slots:
         QCOMPARE(static_cast<qulonglong>(parse_decimal(text.toStdString())), value);
     }
 
-    // Texts are cut to leave the field's last byte zero, never inside a
-    // UTF-8 character, and nothing is written past the field.
+    // A text that fits is stored whole, up to the field's last byte; only a
+    // longer one is cut, at the field's width and never inside a UTF-8
+    // character. The rest is zero and nothing is written past the field.
     void textField_data()
     {
         QTest::addColumn<QByteArray>("text");
         QTest::addColumn<int>("width");
         QTest::addColumn<QByteArray>("stored");
-        QTest::newRow("short") << QByteArray("Roota") << 64 << QByteArray("Roota");
-        QTest::newRow("63 bytes") << QByteArray(63, 'x') << 64 << QByteArray(63, 'x');
-        QTest::newRow("64 bytes") << QByteArray(64, 'x') << 64 << QByteArray(63, 'x');
-        QTest::newRow("300 bytes") << QByteArray(300, 'x') << 64 << QByteArray(63, 'x');
-        QTest::newRow("63 bytes of characters") << volumes(21) << 64 << volumes(21);
-        QTest::newRow("cut inside a character") << QByteArray("A") + volumes(22) << 64 << QByteArray("A") + volumes(20);
-        QTest::newRow("memory field") << QByteArray(40, '7') << 32 << QByteArray(31, '7');
-        QTest::newRow("empty") << QByteArray() << 64 << QByteArray();
+        QTest::newRow("shorter than the field: whole, zero after") << QByteArray("Roota") << 64 << QByteArray("Roota");
+        QTest::newRow("one byte short: whole") << QByteArray(63, 'x') << 64 << QByteArray(63, 'x');
+        QTest::newRow("filling the field exactly: whole") << QByteArray(64, 'x') << 64 << QByteArray(64, 'x');
+        QTest::newRow("filling the field with characters: whole")
+            << QByteArray("A") + volumes(21) << 64 << QByteArray("A") + volumes(21);
+        QTest::newRow("longer: cut at the width") << QByteArray(65, 'x') << 64 << QByteArray(64, 'x');
+        QTest::newRow("far longer: cut at the width") << QByteArray(300, 'x') << 64 << QByteArray(64, 'x');
+        QTest::newRow("longer, width inside a character: cut before it")
+            << QByteArray("AB") + volumes(21) << 64 << QByteArray("AB") + volumes(20);
+        QTest::newRow("memory field filled exactly: whole") << QByteArray(32, '7') << 32 << QByteArray(32, '7');
+        QTest::newRow("memory field, longer: cut at its width") << QByteArray(40, '7') << 32 << QByteArray(32, '7');
+        QTest::newRow("empty: all zero") << QByteArray() << 64 << QByteArray();
     }
 
     void textField()
@@ -228,6 +233,33 @@ private slots:
         QCOMPARE(buffer.left(stored.size()), stored);
         QCOMPARE(buffer.mid(stored.size(), width - stored.size()), QByteArray(width - stored.size(), '\0'));
         QCOMPARE(buffer.mid(width), QByteArray(16, '\xAA'));
+    }
+
+    // A C string buffer keeps its last byte for the zero: what does not fit
+    // before it is cut, never inside a UTF-8 character.
+    void textString_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<int>("size");
+        QTest::addColumn<QByteArray>("stored");
+        QTest::newRow("shorter than the buffer: whole") << QByteArray("/media/u") << 256 << QByteArray("/media/u");
+        QTest::newRow("filling all but the zero: whole") << QByteArray(255, 'm') << 256 << QByteArray(255, 'm');
+        QTest::newRow("filling the buffer: cut before the zero") << QByteArray(256, 'm') << 256 << QByteArray(255, 'm');
+        QTest::newRow("zero's byte inside a character: cut before it")
+            << QByteArray("A") + volumes(21) << 64 << QByteArray("A") + volumes(20);
+        QTest::newRow("one byte: only the zero") << QByteArray("x") << 1 << QByteArray();
+    }
+
+    void textString()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(int, size);
+        QFETCH(QByteArray, stored);
+        QByteArray buffer(size + 16, '\xAA');
+        copy_text_string(buffer.data(), static_cast<size_t>(size), text.toStdString());
+        QCOMPARE(buffer.left(stored.size()), stored);
+        QCOMPARE(buffer.mid(stored.size(), size - stored.size()), QByteArray(size - stored.size(), '\0'));
+        QCOMPARE(buffer.mid(size), QByteArray(16, '\xAA'));
     }
 
     void memory_data()
@@ -257,8 +289,8 @@ private slots:
         QCOMPARE(controller_text(QString()), QString());
     }
 
-    // Every field at its place, cut at its width with a zero left; a list
-    // with too few items leaves its fields zero.
+    // Every field at its place, whole when it fits and cut at its width when
+    // longer; a list with too few items leaves its fields zero.
     void systemRecord()
     {
         SystemRecordTexts texts;
@@ -273,15 +305,15 @@ private slots:
         QCOMPARE(record.size(), 544);
         const auto field = [&record](int offset, int width) { return record.mid(offset, width); };
         const auto padded = [](const QByteArray &text, int width) { return text + QByteArray(width - text.size(), '\0'); };
-        QCOMPARE(field(0, 64), padded(QByteArray(63, 'n'), 64));
+        QCOMPARE(field(0, 64), QByteArray(64, 'n'));
         QCOMPARE(field(64, 64), padded("12", 64));
         QCOMPARE(field(128, 64), padded(" Velta Boards", 64));
         QCOMPARE(field(192, 64), QByteArray(64, '\0'));
-        QCOMPARE(field(256, 64), padded(QByteArray(63, 'p'), 64));
+        QCOMPARE(field(256, 64), QByteArray(64, 'p'));
         QCOMPARE(field(320, 64), padded(" ahci, sd_mod", 64));
-        QCOMPARE(field(384, 32), padded(QByteArray(31, '9'), 32));
+        QCOMPARE(field(384, 32), QByteArray(32, '9'));
         QCOMPARE(field(416, 64), padded(" Velta", 64));
-        QCOMPARE(field(480, 64), padded(QByteArray("V") + volumes(20), 64));
+        QCOMPARE(field(480, 64), QByteArray("V") + volumes(21));
 
         QCOMPARE(build_system_record(SystemRecordTexts()), QByteArray(544, '\0'));
     }
