@@ -10,7 +10,10 @@
 
 namespace {
 
-const char kListDisks[] = "lsblk  | grep disk | awk '{print \"/dev/\"$1}'";
+// Whole disks by lsblk's TYPE column, one raw line per device without its
+// partitions or holders: a text match on the line would also take partitions
+// whose mount point has "disk" in it.
+const char kListDisks[] = "lsblk -d -n -r -o NAME,TYPE | awk '$2 == \"disk\" {print \"/dev/\"$1}'";
 const char kRootDevice[] = "df | grep -E \" /$\" | awk '{print $1}'";
 const char kBootDevice[] = "df | grep -E \" /boot$\" | awk '{print $1}'";
 const size_t kLineMax = 511;

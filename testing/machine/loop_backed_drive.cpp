@@ -76,9 +76,7 @@ bool blockRequest(const QString& node, unsigned long request, void* argument)
 
 } // namespace
 
-// The folder holds the mount points, and its name has no "disk" in it: the
-// service takes every lsblk line with that word for a whole disk, the lines
-// of mounted partitions with their mount points included.
+// The folder holds the disk's image, its nodes and its mount points.
 LoopBackedDisk::LoopBackedDisk()
     : m_dir(QStringLiteral("/dev/shm/morvik-loop-drive-XXXXXX"))
 {

@@ -186,6 +186,20 @@ private slots:
         QVERIFY(!drive.nameFieldsTerminated);
     }
 
+    // Whole disks are told by lsblk's TYPE column: a partition whose mount
+    // point has "disk" in its path (a desktop's /media/<user>/disk) is no
+    // disk of the list.
+    void partitionMountedAtDiskFolderIsNoDisk()
+    {
+        testing::Machine machine;
+        QVERIFY2(addDisk(machine,
+                         {part(16 * kMiB, QStringLiteral("ext4"), QString(), QStringLiteral("/")),
+                          part(16 * kMiB, QStringLiteral("ext4"), QString(), scratch(QStringLiteral("media/u/disk")))}),
+                 qPrintable(machine.error()));
+        QVERIFY2(machine.start(), qPrintable(machine.error()));
+        QCOMPARE(machine.callList(QStringLiteral("getDisklist")), QStringList{QStringLiteral("/dev/sda")});
+    }
+
     // No disk in sysfs: an empty list. The system disk of a device-mapper
     // root keeps the name without its number and dash.
     void machineWithoutDisks()
