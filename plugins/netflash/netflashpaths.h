@@ -8,3 +8,6 @@ inline const QString gNetFlashEnglish = QStringLiteral("./../../entries/locale/N
 
 // The plug-in's name in its metadata and in the messages it sends.
 inline const QString gNetFlashName = QStringLiteral("NetFlash");
+
+// The key of the disk a start or end message is about, in its map.
+inline const QString gMessageDevice = QStringLiteral("device");

@@ -124,24 +124,56 @@ void UpgradeProductFw::slotInquiryFinished()
     }
 }
 
-void UpgradeProductFw::sendOperationMessage(int type)
+QString UpgradeProductFw::currentDevice() const
+{
+    return QString::fromStdString(deviceName());
+}
+
+bool UpgradeProductFw::currentDiskBusy() const
+{
+    return m_busy || m_busyDisks.busy(currentDevice());
+}
+
+void UpgradeProductFw::sendOperationMessage(int type, const QString& device)
 {
     PluginMetaData msg;
     msg.from = gNetFlashName;
     msg.dest = gEveryPlugins;
     msg.type = type;
+    msg.map.insert(gMessageDevice, device);
     emit sendMsg(msg);
 }
 
 void UpgradeProductFw::recMsg(PluginMetaData msg)
 {
-    if (msg.from != gNetFlashName && msg.type == kPluginOperationStarted) {
-        ui->m_UpgradeBtn->setEnabled(false);
+    if (msg.from != gNetFlashName)
+        otherPluginMessage(msg);
+    else if (msg.type == kPluginOperationFinished)
+        askAgain();
+}
+
+// Another plug-in starts or ends work on a disk (on every disk when its
+// message names none). Only work on the current disk concerns the button.
+void UpgradeProductFw::otherPluginMessage(const PluginMetaData& msg)
+{
+    const QString device = msg.map.value(gMessageDevice).toString();
+    const bool current = device.isEmpty() || device == currentDevice();
+    if (msg.type == kPluginOperationStarted) {
+        m_busyDisks.started(msg.from, device);
+        if (current)
+            ui->m_UpgradeBtn->setEnabled(false);
         return;
     }
-    // The end of another plug-in's work changes nothing while an upgrade runs.
-    if (msg.type != kPluginOperationFinished || (m_busy && msg.from != gNetFlashName))
+    if (msg.type != kPluginOperationFinished)
         return;
+    m_busyDisks.finished(msg.from, device);
+    // Nothing changes while an upgrade runs or other work on the disk goes on.
+    if (current && !currentDiskBusy())
+        askAgain();
+}
+
+void UpgradeProductFw::askAgain()
+{
     resetProgress();
     m_upgradeThread->setDevName(deviceName());
     ui->m_UpgradeBtn->setEnabled(false);
@@ -174,9 +206,10 @@ void UpgradeProductFw::selected(bool isSelected)
     Q_UNUSED(isSelected);
 }
 
+// Busy only while the upgrade's disk is the current one.
 bool UpgradeProductFw::deviceBusy()
 {
-    return m_busy;
+    return m_busy && m_upgradeDevice == currentDevice();
 }
 
 int UpgradeProductFw::getPluginState(const Device* device)
@@ -197,7 +230,7 @@ void UpgradeProductFw::soltinquery(int errcode, QString version)
     qInfo() << "inquiry answer:" << errcode << version;
     ui->m_VersionNumberLabel->setText(currentFwVersion());
     if (errcode == 0) {
-        ui->m_UpgradeBtn->setEnabled(!m_busy);
+        ui->m_UpgradeBtn->setEnabled(!currentDiskBusy());
         m_updateVersion = version;
     } else {
         ui->m_UpgradeBtn->setEnabled(false);
@@ -213,13 +246,21 @@ void UpgradeProductFw::onUpgradeClicked()
         showCritical(this, tr("Critical"), tr("Please select a target disk."), QMessageBox::Ok, QMessageBox::Ok);
         return;
     }
+    // The button may be left on from before another plug-in began its work.
+    if (currentDiskBusy()) {
+        ui->m_UpgradeBtn->setEnabled(false);
+        showCritical(this, tr("Critical"), tr("Another operation is running on this disk."), QMessageBox::Ok,
+                     QMessageBox::Ok);
+        return;
+    }
     resetProgress();
     ui->m_UpgradeBtn->setEnabled(false);
     m_busy = true;
+    m_upgradeDevice = currentDevice();
     m_upgradeThread->setDevName(deviceName());
     m_upgradeThread->start();
     setProgress(2);
-    sendOperationMessage(kPluginOperationStarted);
+    sendOperationMessage(kPluginOperationStarted, m_upgradeDevice);
 }
 
 void UpgradeProductFw::slot_Progress(double nProgress)
@@ -245,7 +286,7 @@ void UpgradeProductFw::dealDone(int bSuc)
                     QMessageBox::Ok);
     }
     ui->m_UpgradeBtn->setEnabled(false);
-    sendOperationMessage(kPluginOperationFinished);
+    sendOperationMessage(kPluginOperationFinished, m_upgradeDevice);
     m_busy = false;
 }
 

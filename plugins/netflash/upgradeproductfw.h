@@ -1,5 +1,6 @@
 #pragma once
 
+#include "busydisks.h"
 #include "iplugin.h"
 
 #include <QMutex>
@@ -60,10 +61,14 @@ private slots:
 
 private:
     void init();
+    QString currentDevice() const;
+    bool currentDiskBusy() const;
+    void otherPluginMessage(const PluginMetaData& msg);
+    void askAgain();
     void startInquiry();
     void resetProgress();
     void setProgress(int value);
-    void sendOperationMessage(int type);
+    void sendOperationMessage(int type, const QString& device);
     void showUpdateVersion();
     bool loadTranslation(const QString& path);
 
@@ -74,6 +79,8 @@ private:
     QString m_updateVersion;
     int m_inputMode = 1;
     bool m_busy = false;
+    QString m_upgradeDevice; // the disk of the running upgrade
+    BusyDisks m_busyDisks;   // the disks other plug-ins work on
     UpgradeThread* m_upgradeThread = nullptr;
     Thread* m_inquiryThread = nullptr;
     // Another inquiry is wanted when the running one ends; the running one's

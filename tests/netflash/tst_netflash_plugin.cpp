@@ -44,6 +44,29 @@ QLayoutItem* itemOf(QLayout* layout, QWidget* widget)
     return i >= 0 ? layout->itemAt(i) : nullptr;
 }
 
+// A peer that offers VT1.3.0 to every disk and refuses every chunk.
+PeerScript offeringPeer()
+{
+    return [](const PeerRequest& request, int) {
+        if (request.payload.left(4) == QByteArray::fromHex("01000000"))
+            return PeerReply{PeerReply::Send, peerPackage(inquiryReply(0, "R420E_VT130.sfb", "VT1.3.0", 70000, 7))};
+        return PeerReply{PeerReply::Send, peerPackage(chunkReply(20, QByteArray()))};
+    };
+}
+
+// A message of another plug-in, written as "<from> <type> [<device>]".
+PluginMetaData messageOf(const QString& text)
+{
+    const QStringList parts = text.split(QLatin1Char(' '));
+    PluginMetaData msg;
+    msg.from = parts.value(0);
+    msg.dest = QStringLiteral("EveryPlugins");
+    msg.type = parts.value(1).toInt();
+    if (parts.size() > 2)
+        msg.map.insert(QStringLiteral("device"), parts.at(2));
+    return msg;
+}
+
 Device deviceWithMarker(const QByteArray& marker)
 {
     DiskInfo info;
@@ -78,6 +101,9 @@ private slots:
     {
         m_peer->stop();
     }
+
+    // A test that asked a peer of its own leaves the settings as they were.
+    void cleanup() { QVERIFY(m_program.writeSettings(m_peer->port())); }
 
     void libraryAndMetadata()
     {
@@ -344,6 +370,118 @@ private slots:
         QCOMPARE(updateLabel->text(), QString::fromUtf8("最新版"));
         QVERIFY(!button->isEnabled());
         QVERIFY(m_peer->requests().size() >= 2);
+    }
+
+    void busyReports_data()
+    {
+        QTest::addColumn<QStringList>("messages"); // what the other plug-ins send while /dev/sda is current
+        QTest::addColumn<int>("inquiries");        // the inquiries they start
+        QTest::addColumn<bool>("enabledAfter");    // the button once those inquiries have answered
+        QTest::addColumn<bool>("enabledOnAnswer"); // the button when the next inquiry offers firmware
+        QTest::newRow("a disk another plug-in works on stays busy through an inquiry answer")
+            << QStringList{"Health 1 /dev/sda"} << 0 << false << false;
+        QTest::newRow("a busy report without a disk holds for every disk")
+            << QStringList{"Health 1"} << 0 << false << false;
+        QTest::newRow("work on another disk leaves this one free")
+            << QStringList{"Health 1 /dev/sdb"} << 0 << true << true;
+        QTest::newRow("the end of the work frees the disk and asks again")
+            << QStringList{"Health 1 /dev/sda", "Health 0 /dev/sda"} << 1 << true << true;
+        QTest::newRow("the end of work on another disk frees nothing")
+            << QStringList{"Health 1 /dev/sda", "Health 0 /dev/sdb"} << 0 << false << false;
+        QTest::newRow("one plug-in's end leaves another's work")
+            << QStringList{"Health 1 /dev/sda", "Scan 1 /dev/sda", "Health 0 /dev/sda"} << 0 << false << false;
+        QTest::newRow("an end without a disk ends all of that plug-in's work")
+            << QStringList{"Health 1 /dev/sda", "Health 0"} << 1 << true << true;
+        QTest::newRow("its own start message does not block it")
+            << QStringList{"NetFlash 1 /dev/sda"} << 0 << true << true;
+    }
+
+    // The Upgrade button is on only while no plug-in reports the current
+    // disk busy, whatever inquiry answers meanwhile.
+    void busyReports()
+    {
+        QFETCH(QStringList, messages);
+        QFETCH(int, inquiries);
+        QFETCH(bool, enabledAfter);
+        QFETCH(bool, enabledOnAnswer);
+        ScriptedPeer offers(offeringPeer());
+        QVERIFY(offers.listen());
+        QVERIFY(m_program.writeSettings(offers.port()));
+        UpgradeProductFw plugin;
+        auto* button = child<QPushButton>(&plugin, "m_UpgradeBtn");
+        QSignalSpy answers(&plugin, &UpgradeProductFw::singalinquery);
+        plugin.currentDeviceChanged(QStringLiteral("/dev/sda"));
+        QTRY_COMPARE_WITH_TIMEOUT(answers.count(), 1, 5000);
+        QTRY_VERIFY(button->isEnabled());
+
+        for (const QString& text : messages)
+            plugin.recMsg(messageOf(text));
+        QTRY_COMPARE_WITH_TIMEOUT(answers.count(), 1 + inquiries, 5000);
+        QCoreApplication::processEvents();
+        QCOMPARE(button->isEnabled(), enabledAfter);
+
+        // Selecting the disk again asks the server again; its offer does not
+        // override a busy report.
+        plugin.currentDeviceChanged(QStringLiteral("/dev/sda"));
+        QTRY_COMPARE_WITH_TIMEOUT(answers.count(), 2 + inquiries, 5000);
+        QCoreApplication::processEvents();
+        QCOMPARE(answers.last().at(0).toInt(), 0);
+        QCOMPARE(button->isEnabled(), enabledOnAnswer);
+    }
+
+    // A click while another plug-in works on the disk starts nothing, even
+    // when the button was left on.
+    void clickChecksTheDisk()
+    {
+        UpgradeProductFw plugin;
+        plugin.currentInputMOdeChanged(0);
+        QSignalSpy answers(&plugin, &UpgradeProductFw::singalinquery);
+        plugin.currentDeviceChanged(QStringLiteral("/dev/sda"));
+        QTRY_COMPARE_WITH_TIMEOUT(answers.count(), 1, 5000);
+        plugin.recMsg(messageOf(QStringLiteral("Health 1 /dev/sda")));
+        auto* button = child<QPushButton>(&plugin, "m_UpgradeBtn");
+        button->setEnabled(true);
+        QSignalSpy sent(&plugin, &UpgradeProductFw::sendMsg);
+        BoxAnswer boxes(QMessageBox::Ok);
+        QTest::mouseClick(button, Qt::LeftButton);
+        QCOMPARE(boxes.boxes(), 1);
+        QCOMPARE(boxes.text(), QStringLiteral("Another operation is running on this disk."));
+        QCOMPARE(sent.count(), 0);
+        QVERIFY(!plugin.deviceBusy());
+        QVERIFY(!button->isEnabled());
+    }
+
+    // The start and end messages name the disk of the upgrade, and the
+    // plug-in is busy only while that disk is the current one.
+    void ownMessagesNameTheDisk()
+    {
+        ScriptedPeer offers(offeringPeer());
+        QVERIFY(offers.listen());
+        QVERIFY(m_program.writeSettings(offers.port()));
+        UpgradeProductFw plugin;
+        plugin.currentInputMOdeChanged(0);
+        auto* button = child<QPushButton>(&plugin, "m_UpgradeBtn");
+        plugin.currentDeviceChanged(QStringLiteral("/dev/sda"));
+        QTRY_VERIFY_WITH_TIMEOUT(button->isEnabled(), 5000);
+        QSignalSpy sent(&plugin, &UpgradeProductFw::sendMsg);
+        BoxAnswer boxes(QMessageBox::Ok);
+        QTest::mouseClick(button, Qt::LeftButton);
+        // No event has run since the click: the upgrade's end is still to come.
+        QCOMPARE(sent.count(), 1);
+        auto started = sent.at(0).at(0).value<PluginMetaData>();
+        QCOMPARE(started.type, 1);
+        QCOMPARE(started.map.value("device").toString(), QStringLiteral("/dev/sda"));
+        QVERIFY(plugin.deviceBusy());
+        plugin.currentDeviceChanged(QStringLiteral("/dev/sdb"));
+        QVERIFY(!plugin.deviceBusy());
+        plugin.currentDeviceChanged(QStringLiteral("/dev/sda"));
+        QVERIFY(plugin.deviceBusy());
+
+        QTRY_COMPARE_WITH_TIMEOUT(sent.count(), 2, 15000);
+        auto ended = sent.at(1).at(0).value<PluginMetaData>();
+        QCOMPARE(ended.type, 0);
+        QCOMPARE(ended.map.value("device").toString(), QStringLiteral("/dev/sda"));
+        QVERIFY(!plugin.deviceBusy());
     }
 };
 

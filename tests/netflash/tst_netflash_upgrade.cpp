@@ -201,7 +201,8 @@ private slots:
         for (const PluginMetaData& msg : watch.messages) {
             QCOMPARE(msg.from, QStringLiteral("NetFlash"));
             QCOMPARE(msg.dest, QStringLiteral("EveryPlugins"));
-            QVERIFY(msg.map.isEmpty());
+            QCOMPARE(msg.map.keys(), QStringList{"device"});
+            QCOMPARE(msg.map.value("device").toString(), kSda);
         }
         QVERIFY(server.waitForRequests(4 + (served.size() + 32767) / 32768));
         QTRY_VERIFY_WITH_TIMEOUT(button->isEnabled(), 15000);

@@ -47,6 +47,10 @@
         <translation>请选择目标磁盘。</translation>
     </message>
     <message>
+        <source>Another operation is running on this disk.</source>
+        <translation>此磁盘上的另一项操作尚未结束。</translation>
+    </message>
+    <message>
         <source>Upgrade failed.</source>
         <translation>升级失败。</translation>
     </message>

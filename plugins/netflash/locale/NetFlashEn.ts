@@ -47,6 +47,10 @@
         <translation>Please select a target disk.</translation>
     </message>
     <message>
+        <source>Another operation is running on this disk.</source>
+        <translation>Another operation is running on this disk.</translation>
+    </message>
+    <message>
         <source>Upgrade failed.</source>
         <translation>Upgrade failed.</translation>
     </message>
