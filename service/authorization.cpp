@@ -3,7 +3,7 @@
 #include <cstdarg>
 #include <cstdio>
 
-QByteArray refusal_line(const char *format, ...)
+QByteArray refusal_line(const char* format, ...)
 {
     va_list args;
     va_start(args, format);

@@ -12,4 +12,4 @@
 const int AUTHORIZATION_REFUSED_ANSWER = 0;
 
 // The log line that a refused call writes, formatted like printf.
-QByteArray refusal_line(const char *format, ...) __attribute__((format(printf, 1, 2)));
+QByteArray refusal_line(const char* format, ...) __attribute__((format(printf, 1, 2)));

@@ -12,7 +12,7 @@ namespace {
 // Runs "fstrim -a" to its end; its output and exit status do not matter.
 int trimAllFileSystems()
 {
-    FILE *pipe = popen("fstrim -a", "r");
+    FILE* pipe = popen("fstrim -a", "r");
     if (!pipe) {
         service_log(LOG_WARNING, "fsTrim popen failed");
         return SERVICE_FSTRIM_NOT_STARTED;

@@ -18,7 +18,7 @@ const uint16_t kFdPageFeature = 0xD2;
 const uint64_t kFdPageLba = 0x55B6;
 
 // Reads the vendor information sector into buffer, which holds kSectorSize bytes.
-int read_fd_page(PPROTOCOL_FUNC_S protocol, int handle, char *buffer)
+int read_fd_page(PPROTOCOL_FUNC_S protocol, int handle, char* buffer)
 {
     PROTOCOL_CMD_S cmd = CommandRecord(handle)
                              .command(kVendorCommand)
@@ -33,7 +33,7 @@ int read_fd_page(PPROTOCOL_FUNC_S protocol, int handle, char *buffer)
 }
 
 // The vendor information sector, or empty when it cannot be read.
-QByteArray fdPage(const QByteArray &name, int protocoltype)
+QByteArray fdPage(const QByteArray& name, int protocoltype)
 {
     PPROTOCOL_FUNC_S protocol = lookup_protocol(protocoltype);
     if (!protocol) {

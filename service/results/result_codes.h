@@ -1,7 +1,7 @@
 #pragma once
-// Every result number of the system by name: what the service's bus methods
-// answer, what the scan signals carry, what the protocol layer's operations
-// return and what the service's parts hand each other. The numbers travel
+// The result numbers of the service and its client by name: what the bus
+// methods answer, what the hot-plug and scan signals carry, what the protocol
+// layer's operations return and what the service's parts hand each other. The numbers travel
 // over the bus and into the logs, so a name never changes its number. A new
 // meaning gets a new name here, with a number that no method answers yet.
 
@@ -19,8 +19,8 @@ enum ServiceResult : int {
     SERVICE_PASSWORD_INVALID = 9,            // password empty or longer than 32 bytes
     SERVICE_SECURITY_STILL_ENABLED = 10,     // the erase left security enabled
     SERVICE_FIRMWARE_UPGRADE_FAILED = 14,
-    SERVICE_SCAN_REJECTED = 17,              // scan parameters rejected, or a scan runs
-    SERVICE_SCAN_STOP_REQUESTED = 21,        // the normal answer of diskScanStop
+    SERVICE_SCAN_REJECTED = 17,       // scan parameters rejected, or a scan runs
+    SERVICE_SCAN_STOP_REQUESTED = 21, // the normal answer of diskScanStop
 };
 
 // Integer result of a client call that got no answer from the service (no
@@ -52,9 +52,9 @@ enum ScanEndStatus : int {
 // ends with the errno of a failed open or seek.
 enum ScanCheckResult : int {
     DISK_SCAN_OK = 0,
-    DISK_SCAN_STOPPED = 21,            // a stop request ended the check
-    DISK_SCAN_SEEK_FAILED = 0xFFFF07,  // the scratch file cannot be positioned
-    DISK_SCAN_NO_MEMORY = 0xFFFF0A,    // no buffer of the block size
+    DISK_SCAN_STOPPED = 21,             // a stop request ended the check
+    DISK_SCAN_SEEK_FAILED = 0xFFFF07,   // the scratch file cannot be positioned
+    DISK_SCAN_NO_MEMORY = 0xFFFF0A,     // no buffer of the block size
     DISK_SCAN_CREATE_FAILED = 0xFFFF0B, // the scratch file cannot be made, at the start or anew after 1 GiB
 };
 
@@ -72,20 +72,20 @@ enum FirmwareResult : int {
 // status named with it.
 enum ProtocolError : int {
     PROTOCOL_OK = 0,
-    PROTOCOL_ERR_BUFFER_SIZE = 2,    // buffer too small, or range outside the sector
-    PROTOCOL_ERR_NOT_SUPPORTED = 3,  // operation or protocol type not available
-    PROTOCOL_ERR_HANDLE = 4,         // invalid handle, or the device cannot be opened
-    PROTOCOL_ERR_RW = 5,             // read or write failed; upper bits errno
-    PROTOCOL_ERR_COMMAND = 6,        // command failed; upper bits errno
-    PROTOCOL_ERR_SG_IO = 11,         // the SG_IO request failed; upper bits errno
-    PROTOCOL_ERR_STATUS = 20,        // SCSI status; upper bits the status
+    PROTOCOL_ERR_BUFFER_SIZE = 2,   // buffer too small, or range outside the sector
+    PROTOCOL_ERR_NOT_SUPPORTED = 3, // operation or protocol type not available
+    PROTOCOL_ERR_HANDLE = 4,        // invalid handle, or the device cannot be opened
+    PROTOCOL_ERR_RW = 5,            // read or write failed; upper bits errno
+    PROTOCOL_ERR_COMMAND = 6,       // command failed; upper bits errno
+    PROTOCOL_ERR_SG_IO = 11,        // the SG_IO request failed; upper bits errno
+    PROTOCOL_ERR_STATUS = 20,       // SCSI status; upper bits the status
     PROTOCOL_ERR_MASKED_STATUS = 21,
     PROTOCOL_ERR_MSG_STATUS = 22,
     PROTOCOL_ERR_HOST_STATUS = 23,
     PROTOCOL_ERR_DRIVER_STATUS = 24,
-    PROTOCOL_ERR_CDB_LEN = 25,       // a protocol-form SCSI command not 16 bytes long
-    PROTOCOL_ERR_SENSE = 44,         // sense category; upper bits the category
-    PROTOCOL_ERR_NO_ATA_COMMAND = 46, // command/feature pair not in the ATA table
+    PROTOCOL_ERR_CDB_LEN = 25,           // a protocol-form SCSI command not 16 bytes long
+    PROTOCOL_ERR_SENSE = 44,             // sense category; upper bits the category
+    PROTOCOL_ERR_NO_ATA_COMMAND = 46,    // command/feature pair not in the ATA table
     PROTOCOL_ERR_VENDOR_KNOCK = 49,      // a knock read of the vendor sequence failed
     PROTOCOL_ERR_VENDOR_ARGS_WRITE = 50, // the vendor argument write failed
     PROTOCOL_ERR_VENDOR_DATA_READ = 51,
