@@ -20,7 +20,10 @@ int DiskErrorScan::read_block(int fd, char *buffer, unsigned long long length, u
         if (got > 0) {
             done += static_cast<unsigned long long>(got);
         } else if (got == 0) {
-            return SCAN_BLOCK_GOOD; // the end of the disk: what was there is readable
+            // Every block lies before the end measured when the scan began:
+            // the disk has shrunk or gone (a removed disk's size drops to 0),
+            // and what is no longer there cannot be read.
+            return SCAN_BLOCK_BAD;
         } else if (errno != EINTR) {
             if (errno == EIO)
                 service_log(LOG_ERR, "disk scan error read failed. lm error:%d", errno);

@@ -55,6 +55,11 @@ bool FaultConfig::touchesBad(uint64_t offset, uint64_t length) const
     return false;
 }
 
+bool FaultConfig::touchesHold(uint64_t offset, uint64_t length) const
+{
+    return hold && offset <= holdAt && holdAt - offset < length;
+}
+
 bool parse_fault_config(int argc, char **argv, FaultConfig *config, const char **error)
 {
     if (argc < 1 || !parse_size(argv[0], &config->size)) {
@@ -77,6 +82,12 @@ bool parse_fault_config(int argc, char **argv, FaultConfig *config, const char *
                 return false;
             }
             config->delayMs = static_cast<unsigned>(delay);
+        } else if (strncmp(arg, "--hold-at=", 10) == 0) {
+            if (!parse_size(arg + 10, &config->holdAt)) {
+                *error = "--hold-at wants an OFFSET";
+                return false;
+            }
+            config->hold = true;
         } else {
             *error = "unknown option";
             return false;

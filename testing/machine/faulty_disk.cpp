@@ -1,29 +1,33 @@
 #include "faulty_disk.h"
 
 #include "unmount.h"
+#include "wait.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QThread>
 
+#include <cerrno>
+#include <cstring>
 #include <signal.h>
+#include <unistd.h>
 
 namespace testing {
 
-FaultyDisk::FaultyDisk(qulonglong size, const QStringList& badRegions, int delayMs)
+FaultyDisk::FaultyDisk(qulonglong size, const QStringList& badRegions, int delayMs, qint64 holdAt)
 {
-    if (!startFileSystem(size, badRegions, delayMs))
+    if (!startFileSystem(size, badRegions, delayMs, holdAt))
         return;
     LoopOptions options;
     options.readOnly = true;
     // Without read-ahead every read asks for exactly its own block.
-    if (!m_loop.attach(m_mount.path() + QStringLiteral("/disk.img"), options) || !m_loop.setReadAhead(0)) {
+    if (!m_loop.attach(image(), options) || !m_loop.setReadAhead(0)) {
         m_error = m_loop.error();
         m_loop.detach();
     }
 }
 
-bool FaultyDisk::startFileSystem(qulonglong size, const QStringList& badRegions, int delayMs)
+bool FaultyDisk::startFileSystem(qulonglong size, const QStringList& badRegions, int delayMs, qint64 holdAt)
 {
     if (!m_mount.isValid()) {
         m_error = QStringLiteral("no mount point for morvik-faultfs");
@@ -34,6 +38,9 @@ bool FaultyDisk::startFileSystem(qulonglong size, const QStringList& badRegions,
         args << QStringLiteral("--bad=") + region;
     if (delayMs > 0)
         args << QStringLiteral("--delay-ms=%1").arg(delayMs);
+    m_holds = holdAt >= 0;
+    if (m_holds)
+        args << QStringLiteral("--hold-at=%1").arg(holdAt);
     m_fs.reset(new QProcess);
     m_fs->setProcessChannelMode(QProcess::ForwardedChannels);
     m_fs->start(QStringLiteral(MORVIK_FAULTFS), args);
@@ -41,10 +48,9 @@ bool FaultyDisk::startFileSystem(qulonglong size, const QStringList& badRegions,
         m_error = QStringLiteral("morvik-faultfs did not start");
         return false;
     }
-    const QString image = m_mount.path() + QStringLiteral("/disk.img");
     QElapsedTimer timer;
     timer.start();
-    while (QFileInfo(image).size() != static_cast<qint64>(size)) {
+    while (QFileInfo(image()).size() != static_cast<qint64>(size)) {
         if (timer.elapsed() > 10000 || m_fs->state() != QProcess::Running) {
             m_error = QStringLiteral("morvik-faultfs did not serve its file");
             return false;
@@ -65,8 +71,40 @@ bool FaultyDisk::pull()
     return m_fs->waitForFinished(10000);
 }
 
+bool FaultyDisk::waitHeld(int timeoutMs)
+{
+    const QString held = m_mount.path() + QStringLiteral("/held");
+    if (!m_holds || !waitUntil([&held] { return QFileInfo::exists(held); }, timeoutMs)) {
+        m_error = QStringLiteral("no read waits at the hold byte");
+        return false;
+    }
+    return true;
+}
+
+bool FaultyDisk::shrink(qulonglong size)
+{
+    if (::truncate(image().toLocal8Bit().constData(), static_cast<off_t>(size)) != 0) {
+        m_error = QStringLiteral("cannot cut the disk's file: %1").arg(QString::fromLocal8Bit(strerror(errno)));
+        return false;
+    }
+    if (!m_loop.updateCapacity()) {
+        m_error = m_loop.error();
+        return false;
+    }
+    return true;
+}
+
+bool FaultyDisk::release()
+{
+    if (!m_holds || !m_fs || m_fs->state() != QProcess::Running)
+        return false;
+    return ::kill(static_cast<pid_t>(m_fs->processId()), SIGUSR1) == 0;
+}
+
 FaultyDisk::~FaultyDisk()
 {
+    // A read still held would keep the file system from ending.
+    release();
     m_loop.detach();
     if (m_fs && m_fs->state() == QProcess::Running) {
         // The file system unmounts itself when told to end.

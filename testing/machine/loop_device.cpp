@@ -152,6 +152,13 @@ bool LoopDevice::setReadAhead(unsigned long sectors)
     return true;
 }
 
+bool LoopDevice::updateCapacity()
+{
+    if (m_fd < 0 || ioctl(m_fd, LOOP_SET_CAPACITY, 0) != 0)
+        return fail(QStringLiteral("cannot update the capacity of %1: %2").arg(m_node, errorText(errno)));
+    return true;
+}
+
 void LoopDevice::detach()
 {
     releaseDevice();

@@ -42,6 +42,9 @@ public:
     // The device's read-ahead in 512-byte sectors; with 0 every read asks for
     // exactly its own blocks.
     bool setReadAhead(unsigned long sectors);
+    // Has the device take the present size of its file (after the file was
+    // cut or grown), as `losetup -c` does.
+    bool updateCapacity();
     void detach();
 
     // The node's path, for programs and mounts; empty until attached.

@@ -149,6 +149,46 @@ private slots:
         QCOMPARE(severityOf(failed), LOG_ERR);
     }
 
+    // The disk shrinks while it is scanned: the read of the last page of
+    // one block waits while the loop device's file is cut and the device
+    // takes its new size (as a removed disk's capacity drops to 0 on a
+    // recent kernel). A read that ends before the end measured at the start
+    // is a failed block, so every block past the new end is unreadable; the
+    // scan still covers the size it measured and ends as after read errors.
+    void diskShrinksDuringTheScan_data()
+    {
+        QTest::addColumn<int>("heldBlock");
+        QTest::addColumn<qulonglong>("newSize");
+        QTest::addColumn<Runs>("expected");
+        QTest::newRow("early: to 2 MiB while block 1 is read")
+            << 1 << 2 * kMiB << Runs({run_of(kMiB, SCAN_BLOCK_GOOD, 2), run_of(kMiB, SCAN_BLOCK_BAD, 14)});
+        QTest::newRow("in the middle: to 8.5 MiB while block 7 is read, block 8 half there")
+            << 7 << 8 * kMiB + kMiB / 2 << Runs({run_of(kMiB, SCAN_BLOCK_GOOD, 8), run_of(kMiB, SCAN_BLOCK_BAD, 8)});
+        QTest::newRow("at the last block: to 15 MiB while block 14 is read")
+            << 14 << 15 * kMiB << Runs({run_of(kMiB, SCAN_BLOCK_GOOD, 15), run_of(kMiB, SCAN_BLOCK_BAD, 1)});
+        QTest::newRow("vanished: to 0 bytes while block 3 is read")
+            << 3 << 0ULL << Runs({run_of(kMiB, SCAN_BLOCK_GOOD, 3), run_of(kMiB, SCAN_BLOCK_BAD, 13)});
+    }
+
+    void diskShrinksDuringTheScan()
+    {
+        QFETCH(int, heldBlock);
+        QFETCH(qulonglong, newSize);
+        QFETCH(Runs, expected);
+        const qint64 lastPage = qint64(heldBlock + 1) * qint64(kMiB) - 4096;
+        testing::FaultyDisk disk(16 * kMiB, {}, 0, lastPage);
+        QVERIFY2(!disk.device().isEmpty(), qPrintable(disk.error()));
+        QCOMPARE(diskScan(disk.device(), false, 0), int(SERVICE_OK));
+        QVERIFY2(disk.waitHeld(), qPrintable(disk.error()));
+        const bool shrunk = disk.shrink(newSize);
+        QVERIFY(disk.release());
+        QVERIFY2(shrunk, qPrintable(disk.error()));
+        QVERIFY(m_scan.waitDone());
+        QCOMPARE(testing::scanRuns(m_scan.reads()), expected);
+        QCOMPARE(testing::scanTotal(m_scan.reads()), 16 * kMiB);
+        QCOMPARE(m_scan.done(), QList<int>({SCAN_END_OK}));
+    }
+
     void stopRequest()
     {
         // Every read of the file system waits, so the scan takes seconds.
