@@ -5,6 +5,8 @@
 #include "tcpsendrecvdata.h"
 #include "upgradeproductfw.h"
 
+#include <QDebug>
+
 #include <memory>
 #include <new>
 #include <vector>
@@ -29,8 +31,16 @@ void Inquery(QObject* arg)
         return;
     }
     const int rc = TcpSendRecvData().SendDealInquery(name.data(), *response);
-    if (rc != NET_SUCCESS)
+    if (rc != NET_SUCCESS) {
+        qInfo() << "update server inquiry failed:" << rc;
         emit plugin->singalinquery(rc, QString());
-    else
-        emit plugin->singalinquery(responseStatus(*response), QString::fromStdString(responseVersion(*response)));
+        return;
+    }
+    // Every status but an offer says that there is nothing newer; as 19 it
+    // cannot be taken for a failure of the conversation.
+    const int status = responseStatus(*response);
+    if (status != kStatusAvailable && status != kStatusNoNewer)
+        qInfo() << "update server inquiry status:" << status;
+    emit plugin->singalinquery(status == kStatusAvailable ? 0 : kStatusNoNewer,
+                               QString::fromStdString(responseVersion(*response)));
 }

@@ -8,6 +8,7 @@
 #include "netflashpaths.h"
 #include "thread.h"
 #include "ui_upgradefw.h"
+#include "upgradefailure.h"
 #include "upgradethread.h"
 
 #include <QCoreApplication>
@@ -23,6 +24,8 @@ const QString kProgressFailedStyle = QStringLiteral(
     "QProgressBar::chunk{background-color: red;}");
 const QString kChineseLatest = QString::fromUtf8("最新版");
 const char kLatest[] = "Lastest version";
+// The English translation of kLatest.
+const QString kEnglishLatest = QStringLiteral("Latest version");
 
 } // namespace
 
@@ -67,6 +70,9 @@ void UpgradeProductFw::init()
     connect(m_inquiryThread, &QThread::finished, this, &UpgradeProductFw::slotInquiryFinished);
     connect(ui->m_UpgradeBtn, &QPushButton::clicked, this, &UpgradeProductFw::onUpgradeClicked);
     ui->m_UpgradeBtn->setEnabled(false);
+    // The versions come from the disk and the server: never rich text.
+    ui->m_VersionNumberLabel->setTextFormat(Qt::PlainText);
+    ui->m_UpdateVersionNumLabel->setTextFormat(Qt::PlainText);
 }
 
 bool UpgradeProductFw::loadTranslation(const QString& path)
@@ -229,6 +235,7 @@ void UpgradeProductFw::soltinquery(int errcode, QString version)
         return;
     qInfo() << "inquiry answer:" << errcode << version;
     ui->m_VersionNumberLabel->setText(currentFwVersion());
+    m_inquiryCode = errcode;
     if (errcode == 0) {
         ui->m_UpgradeBtn->setEnabled(!currentDiskBusy());
         m_updateVersion = version;
@@ -236,7 +243,7 @@ void UpgradeProductFw::soltinquery(int errcode, QString version)
         ui->m_UpgradeBtn->setEnabled(false);
         m_updateVersion = tr("Lastest version");
     }
-    ui->m_UpdateVersionNumLabel->setText(m_updateVersion);
+    showUpdateVersion();
 }
 
 void UpgradeProductFw::onUpgradeClicked()
@@ -279,7 +286,10 @@ void UpgradeProductFw::dealDone(int bSuc)
     qInfo() << "upgrade result:" << bSuc;
     if (bSuc != 0) {
         ui->m_UpgradeProgress->setStyleSheet(kProgressFailedStyle);
-        showCritical(this, tr("Critical"), tr("Upgrade failed."), QMessageBox::Ok, QMessageBox::Ok);
+        const QString reason = upgradeFailureReason(bSuc);
+        const QString text =
+            reason.isEmpty() ? tr("Upgrade failed.") : tr("Upgrade failed.") + QLatin1Char('\n') + reason;
+        showCritical(this, tr("Critical"), text, QMessageBox::Ok, QMessageBox::Ok);
     } else {
         setProgress(100);
         showSuccess(this, tr("Success"), tr("Upgrade success, please power off again."), QMessageBox::Ok,
@@ -290,11 +300,16 @@ void UpgradeProductFw::dealDone(int bSuc)
     m_busy = false;
 }
 
+// Shown in the current language: a failed inquiry by its cause, nothing
+// newer as kLatest, an offer by its version.
 void UpgradeProductFw::showUpdateVersion()
 {
-    if (m_inputMode == 0 && m_updateVersion == kChineseLatest)
-        ui->m_UpdateVersionNumLabel->setText(QString::fromLatin1(kLatest));
-    else if (m_inputMode == 1 && m_updateVersion == QLatin1String(kLatest))
+    const QString failure = inquiryFailureText(m_inquiryCode);
+    if (!failure.isEmpty())
+        ui->m_UpdateVersionNumLabel->setText(failure);
+    else if (m_inputMode == 0 && m_updateVersion == kChineseLatest)
+        ui->m_UpdateVersionNumLabel->setText(tr(kLatest));
+    else if (m_inputMode == 1 && (m_updateVersion == QLatin1String(kLatest) || m_updateVersion == kEnglishLatest))
         ui->m_UpdateVersionNumLabel->setText(kChineseLatest);
     else
         ui->m_UpdateVersionNumLabel->setText(m_updateVersion);

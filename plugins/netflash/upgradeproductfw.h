@@ -77,6 +77,7 @@ private:
     QTranslator m_translator;
     QString m_currentFwVersion;
     QString m_updateVersion;
+    int m_inquiryCode = 0; // of the last inquiry answer
     int m_inputMode = 1;
     bool m_busy = false;
     QString m_upgradeDevice; // the disk of the running upgrade

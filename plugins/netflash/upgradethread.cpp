@@ -3,7 +3,9 @@
 #include "diskinterface.h"
 #include "firmwareversion.h"
 #include "neterrors.h"
+#include "result_codes.h"
 #include "tcpsendrecvdata.h"
+#include "upgradefailure.h"
 
 #include <QDebug>
 #include <QDir>
@@ -17,7 +19,12 @@
 
 namespace {
 
-const int kFailed = 1;
+// Logs a failed step with its code where the program's log keeps it.
+int failed(const char* step, int code)
+{
+    qInfo() << step << code;
+    return code;
+}
 
 } // namespace
 
@@ -56,27 +63,32 @@ int UpgradeThread::upgrade(const std::string& device)
     name.push_back('\0');
     const std::unique_ptr<serverresponse_s> response(new (std::nothrow) serverresponse_s);
     if (!response)
-        return kFailed;
+        return failed("upgrade failed: no memory for the inquiry", NET_MALLOC_FAILED);
     const int rc = net.SendDealInquery(name.data(), *response);
+    if (rc != NET_SUCCESS)
+        return failed("update server inquiry failed:", rc);
     // Only an offer (status 0) is downloaded; 19 and every other status say
     // that there is nothing for this disk.
-    if (rc != NET_SUCCESS || responseStatus(*response) != kStatusAvailable)
-        return kFailed;
+    if (responseStatus(*response) != kStatusAvailable) {
+        qInfo() << "update server offers nothing, status:" << responseStatus(*response);
+        return NETFLASH_NOTHING_OFFERED;
+    }
     emit signalProgress(10);
     const int length = responseFirmwareLength(*response);
     if (length < 1 || length > kMaxFirmwareLength) {
         qWarning() << "get product fw failed" << int(NET_FW_LENGTH_ERROR);
-        return kFailed;
+        return failed("firmware download failed:", NET_FW_LENGTH_ERROR);
     }
     const std::unique_ptr<char[]> firmware(new (std::nothrow) char[size_t(length)]());
     if (!firmware)
-        return kFailed;
+        return failed("upgrade failed: no memory for the firmware", NET_MALLOC_FAILED);
     char serverName[kFirmwareNameSize + 1] = {};
     int downloaded = 0;
     const int got = net.GetUpdateFW(name.data(), firmware.get(), length, serverName, &downloaded);
     if (got != NET_SUCCESS || downloaded < 1) {
-        qWarning() << "get product fw failed" << (got != NET_SUCCESS ? got : int(NET_FW_LENGTH_ERROR));
-        return kFailed;
+        const int code = got != NET_SUCCESS ? got : int(NET_FW_LENGTH_ERROR);
+        qWarning() << "get product fw failed" << code;
+        return failed("firmware download failed:", code);
     }
     emit signalProgress(90);
     return flash(device, QByteArray(serverName, int(strnlen(serverName, kFirmwareNameSize))), firmware.get(),
@@ -89,12 +101,12 @@ int UpgradeThread::flash(const std::string& device, const QByteArray& serverName
     const QString fileName = firmwareFileName(serverName);
     if (fileName.isEmpty()) {
         qWarning() << "unusable firmware name from the server:" << serverName;
-        return kFailed;
+        return failed("firmware file not written, unusable name:", NETFLASH_FILE_NOT_WRITTEN);
     }
     QTemporaryDir directory(QDir(QDir::tempPath()).filePath(QStringLiteral("morvik-netflash-XXXXXX")));
     if (!directory.isValid()) {
         qWarning() << "no directory for the firmware file:" << directory.errorString();
-        return kFailed;
+        return failed("firmware file not written, no directory:", NETFLASH_FILE_NOT_WRITTEN);
     }
     const QString path = directory.filePath(fileName);
     {
@@ -106,15 +118,17 @@ int UpgradeThread::flash(const std::string& device, const QByteArray& serverName
         || !file.flush()) {
         qWarning() << "cannot write the firmware file" << path << file.errorString();
         file.remove();
-        return kFailed;
+        return failed("firmware file not written:", NETFLASH_FILE_NOT_WRITTEN);
     }
     file.close();
     // The plug-in is going away: a firmware not yet handed on stays unwritten.
     if (isInterruptionRequested()) {
         file.remove();
-        return kFailed;
+        return failed("upgrade stopped before the flash:", NETFLASH_STOPPED);
     }
-    const int result = DiskInterface::GetInstance()->updateFW(QString::fromStdString(device), path, 0);
+    const int answer = DiskInterface::GetInstance()->updateFW(QString::fromStdString(device), path, 0);
     file.remove();
-    return result;
+    if (answer != 0)
+        qInfo() << "firmware flash failed, the service answered:" << answer;
+    return flashResult(answer);
 }

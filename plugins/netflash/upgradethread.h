@@ -26,7 +26,9 @@ public:
     std::string fwPath() const;
 
 signals:
-    void signalIsDone(int bSuc); // 0 success, otherwise failure
+    // 0 success, otherwise the cause: a code of neterrors.h or a
+    // NetFlashResult of result_codes.h.
+    void signalIsDone(int bSuc);
     void signalProgress(double nProgress);
 
 protected:

@@ -67,6 +67,19 @@ enum FirmwareResult : int {
     FIRMWARE_PIECE_FAILED = -3,    // the drive refused a piece of a raw file
 };
 
+// Results of an online firmware upgrade in the NetFlash plug-in beyond the
+// update-server client's own codes (plugins/netflash/protocol/neterrors.h,
+// 3 to 26), with which they share one numbering: the upgrade's result is 0,
+// one of those or one of these, and names what the user is told.
+enum NetFlashResult : int {
+    NETFLASH_NOTHING_OFFERED = 27,   // the inquiry's status offers no firmware
+    NETFLASH_FILE_NOT_WRITTEN = 28,  // the firmware file could not be written
+    NETFLASH_NOT_AUTHORIZED = 29,    // updateFW answered SERVICE_NOT_AUTHORIZED
+    NETFLASH_SERVICE_NO_ANSWER = 30, // updateFW got no answer (CLIENT_CALL_FAILED)
+    NETFLASH_DRIVE_REFUSED = 31,     // updateFW answered any other failure
+    NETFLASH_STOPPED = 32,           // the plug-in ended before the firmware was handed on
+};
+
 // The protocol layer's status (PROTOCOL_STATUS) is (value << 8) | number; its
 // low byte is one of these numbers, the upper bits an errno or the transport
 // status named with it.

@@ -3,6 +3,7 @@
 // faults, the length checks before any buffer is allocated.
 #include "neterrors.h"
 #include "netmessages.h"
+#include "result_codes.h"
 #include "scriptedpeer.h"
 #include "tcpclient.h"
 #include "tcpsendrecvdata.h"
@@ -389,6 +390,38 @@ private slots:
         QCOMPARE(peer.connections(), downloaded > 0 ? 2 : 1);
         if (downloaded > 0)
             QCOMPARE(out.left(downloaded), firmware);
+    }
+
+    void secondInquiryStatus_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("an offer is downloaded") << 0 << 0;
+        QTest::newRow("nothing newer is not downloaded") << 19 << int(NETFLASH_NOTHING_OFFERED);
+        QTest::newRow("any other status is not downloaded") << 1 << int(NETFLASH_NOTHING_OFFERED);
+    }
+
+    // The inquiry inside GetUpdateFW is checked like the first one: a
+    // status other than 0 downloads nothing, whatever the rest says.
+    void secondInquiryStatus()
+    {
+        QFETCH(int, status);
+        QFETCH(int, expected);
+        const QByteArray firmware = pattern(40000);
+        const PeerScript chunks = chunkServer(firmware);
+        ScriptedPeer peer([=](const PeerRequest& request, int index) {
+            if (request.connection == 1)
+                return PeerReply{PeerReply::Send, peerPackage(inquiryReply(status, "a.sfb", "VT1.3.0", 40000, 9))};
+            return chunks(request, index);
+        });
+        QVERIFY(peer.listen());
+        QByteArray out(40000, '\0');
+        char device[] = "/dev/sda";
+        char name[kFirmwareNameSize];
+        int got = -1;
+        QCOMPARE(TcpSendRecvData(addressOf(peer)).GetUpdateFW(device, out.data(), 40000, name, &got), expected);
+        QCOMPARE(got, expected == 0 ? 40000 : 0);
+        QCOMPARE(peer.connections(), expected == 0 ? 2 : 1);
     }
 };
 

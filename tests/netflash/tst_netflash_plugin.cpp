@@ -312,7 +312,7 @@ private slots:
         plugin.soltinquery(19, QString());
         QCOMPARE(updateLabel->text(), QString::fromUtf8("最新版"));
         plugin.currentInputMOdeChanged(0);
-        QCOMPARE(updateLabel->text(), QStringLiteral("Lastest version"));
+        QCOMPARE(updateLabel->text(), QStringLiteral("Latest version"));
         QCOMPARE(button->text(), QStringLiteral("Upgrade"));
         QCOMPARE(child<QLabel>(&plugin, "m_CurrentVersionLabel")->text(), QString::fromUtf8("FW Version："));
         QCOMPARE(child<QGroupBox>(&plugin, "m_FwUpgradeGroupBox")->title(), QStringLiteral("FireWare Upgrade"));
@@ -320,16 +320,88 @@ private slots:
         plugin.currentInputMOdeChanged(1);
         QCOMPARE(updateLabel->text(), QString::fromUtf8("最新版"));
         QCOMPARE(child<QGroupBox>(&plugin, "m_SumInfoGroupBox")->title(), QString::fromUtf8("概要"));
-        // A failed inquiry in English stores the English text.
+        // Nothing newer, answered in English, stores the English text.
         plugin.currentInputMOdeChanged(0);
-        plugin.soltinquery(10, QString());
-        QCOMPARE(updateLabel->text(), QStringLiteral("Lastest version"));
+        plugin.soltinquery(19, QString());
+        QCOMPARE(updateLabel->text(), QStringLiteral("Latest version"));
         plugin.currentInputMOdeChanged(1);
         QCOMPARE(updateLabel->text(), QString::fromUtf8("最新版"));
         plugin.soltinquery(0, QStringLiteral("VT1.3.0"));
         QVERIFY(button->isEnabled());
         plugin.currentInputMOdeChanged(0);
         QCOMPARE(updateLabel->text(), QStringLiteral("VT1.3.0"));
+    }
+
+    void inquiryAnswerShown_data()
+    {
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("version");
+        QTest::addColumn<QString>("english");
+        QTest::addColumn<QString>("chinese");
+        QTest::newRow("an offer shows its version") << 0 << "VT1.3.0"
+                                                    << "VT1.3.0"
+                                                    << "VT1.3.0";
+        QTest::newRow("a version from the server is plain text") << 0 << "<b>VT</b>"
+                                                                 << "<b>VT</b>"
+                                                                 << "<b>VT</b>";
+        QTest::newRow("nothing newer") << 19 << ""
+                                       << "Latest version" << QString::fromUtf8("最新版");
+        QTest::newRow("server unreachable") << 5 << ""
+                                            << "Update server unreachable" << QString::fromUtf8("无法连接更新服务器");
+        QTest::newRow("no answer in time")
+            << 10 << ""
+            << "No usable answer from the update server" << QString::fromUtf8("更新服务器没有可用的应答");
+        QTest::newRow("damaged answer") << 11 << ""
+                                        << "No usable answer from the update server"
+                                        << QString::fromUtf8("更新服务器没有可用的应答");
+        QTest::newRow("disk identity unreadable")
+            << 17 << ""
+            << "Disk identity unreadable" << QString::fromUtf8("无法读取磁盘信息");
+    }
+
+    // The update label says what the inquiry found, as plain text, in
+    // either language.
+    void inquiryAnswerShown()
+    {
+        QFETCH(int, code);
+        QFETCH(QString, version);
+        QFETCH(QString, english);
+        QFETCH(QString, chinese);
+        UpgradeProductFw plugin;
+        auto* label = child<QLabel>(&plugin, "m_UpdateVersionNumLabel");
+        QCOMPARE(label->textFormat(), Qt::PlainText);
+        QCOMPARE(child<QLabel>(&plugin, "m_VersionNumberLabel")->textFormat(), Qt::PlainText);
+        plugin.currentInputMOdeChanged(0);
+        plugin.soltinquery(code, version);
+        QCOMPARE(label->text(), english);
+        plugin.currentInputMOdeChanged(1);
+        QCOMPARE(label->text(), chinese);
+        plugin.soltinquery(code, version);
+        QCOMPARE(label->text(), chinese);
+        plugin.currentInputMOdeChanged(0);
+        QCOMPARE(label->text(), english);
+    }
+
+    // An update server that cannot be reached is named as such, not as
+    // "nothing newer".
+    void unreachableServerNamed()
+    {
+        quint16 closedPort = 0;
+        {
+            ScriptedPeer gone([](const PeerRequest&, int) { return PeerReply(); });
+            QVERIFY(gone.listen());
+            closedPort = gone.port();
+        }
+        QVERIFY(m_program.writeSettings(closedPort));
+        UpgradeProductFw plugin;
+        plugin.currentInputMOdeChanged(0);
+        QSignalSpy answers(&plugin, &UpgradeProductFw::singalinquery);
+        plugin.currentDeviceChanged(QStringLiteral("/dev/sda"));
+        QTRY_COMPARE_WITH_TIMEOUT(answers.count(), 1, 10000);
+        QCOMPARE(answers.first().at(0).toInt(), 5);
+        QTRY_COMPARE(child<QLabel>(&plugin, "m_UpdateVersionNumLabel")->text(),
+                     QStringLiteral("Update server unreachable"));
+        QVERIFY(!child<QPushButton>(&plugin, "m_UpgradeBtn")->isEnabled());
     }
 
     // Messages of the host: another plug-in's start disables the button, an

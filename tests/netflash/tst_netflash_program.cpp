@@ -235,7 +235,9 @@ private slots:
                  qPrintable(m_server->error()));
         m_machine.drive()->clearCommandLog();
         upgradeAndAnswer(QStringLiteral("05-upgrade-failed"));
-        QCOMPARE(logCount(QStringLiteral("upgrade result: 1")), 1);
+        // The connection closed: its code is in the log, not only a failure.
+        QCOMPARE(logCount(QStringLiteral("[info]: firmware download failed: 7")), 1);
+        QCOMPARE(logCount(QStringLiteral("upgrade result: 7")), 1);
         QCOMPARE(progressSteps().mid(4), (QList<int>{2, 10}));
         QCOMPARE(testing::downloadCommands(m_machine.drive()), 0);
         QThread::msleep(500);

@@ -4,13 +4,15 @@
 // carries the disk's IDENTIFY data and FD page as the service reads them. Plain and
 // enciphered images and raw firmware reach the drive; every server fault, a
 // firmware the service refuses and a server that has gone end in
-// "Upgrade failed." with nothing sent to the drive.
+// "Upgrade failed." and the reason, with nothing sent to the drive.
 #include "box_answer.h"
 #include "bytes.h"
 #include "drive_commands.h"
 #include "firmware_image.h"
 #include "machine.h"
+#include "neterrors.h"
 #include "programdir.h"
+#include "result_codes.h"
 #include "sample_drive_text.h"
 #include "scriptedpeer.h"
 #include "tcpsendrecvdata.h"
@@ -32,8 +34,9 @@ namespace {
 const QString kSda = QStringLiteral("/dev/sda");
 const QString kOffered = QStringLiteral("VT1.3.0");
 const int kBoxTimeoutMs = 60000;
-// The sample healthy drive as one of the R420E line on VT1.2.0.
-const QString kR420eLines = QStringLiteral("firmware = VT1.2.0\nproduct_marker = R420E-SATA3\n");
+// The sample healthy drive as one of the maker's R420E line ('R' in its
+// vendor byte, so the service reads its FD page) on VT1.2.0.
+const QString kR420eLines = QStringLiteral("firmware = VT1.2.0\nproduct_marker = R420E-SATA3\nvendor_byte = 0x52\n");
 
 // What the plug-in showed and sent during one upgrade.
 struct Watch {
@@ -244,17 +247,34 @@ private slots:
         QTest::addColumn<QString>("file");
         QTest::addColumn<QString>("twist"); // what changes between the offer and the click
         QTest::addColumn<int>("progress");  // where the bar stops
-        QTest::newRow("wrong checksum") << QStringList{"--fault", "crc", "--fault-chunk", "2"} << "fw.sfb" << "" << 10;
-        QTest::newRow("length field above 65,536") << QStringList{"--fault", "oversize"} << "fw.sfb" << "" << 10;
-        QTest::newRow("dropped mid-download") << QStringList{"--fault", "drop", "--fault-chunk", "2"} << "fw.sfb" << ""
-                                              << 10;
-        QTest::newRow("chunk status") << QStringList{"--fault", "status", "--fault-chunk", "3"} << "fw.sfb" << "" << 10;
-        QTest::newRow("short chunk") << QStringList{"--fault", "short", "--fault-chunk", "3"} << "fw.sfb" << "" << 10;
-        QTest::newRow("silence") << QStringList{"--fault", "silence", "--fault-chunk", "2"} << "fw.sfb" << "" << 10;
-        QTest::newRow("firmware length of 2 GiB") << QStringList{"--fault", "huge-length"} << "fw.sfb" << "" << 10;
-        QTest::newRow("a file the service refuses") << QStringList() << "fw.img" << "" << 90;
-        QTest::newRow("server gone") << QStringList() << "fw.sfb" << "stop" << 2;
-        QTest::newRow("nothing newer any more") << QStringList() << "fw.sfb" << "older" << 2;
+        QTest::addColumn<int>("result");    // the upgrade's result, logged at info level
+        QTest::addColumn<QString>("reason"); // what the user is told after "Upgrade failed."
+        const QString damaged = QStringLiteral("The update server sent damaged or incomplete data.");
+        const QString interrupted = QStringLiteral("The connection to the update server was interrupted.");
+        QTest::newRow("wrong checksum") << QStringList{"--fault", "crc", "--fault-chunk", "2"} << "fw.sfb"
+                                        << "" << 10 << int(NET_CRC_ERROR) << damaged;
+        QTest::newRow("length field above 65,536") << QStringList{"--fault", "oversize"} << "fw.sfb"
+                                                   << "" << 10 << int(NET_HEADER_INVALID) << damaged;
+        QTest::newRow("dropped mid-download") << QStringList{"--fault", "drop", "--fault-chunk", "2"} << "fw.sfb"
+                                              << "" << 10 << int(NET_SEND_FAILED) << interrupted;
+        QTest::newRow("chunk status") << QStringList{"--fault", "status", "--fault-chunk", "3"} << "fw.sfb"
+                                      << "" << 10 << int(NET_CHUNK_REFUSED) << damaged;
+        QTest::newRow("short chunk") << QStringList{"--fault", "short", "--fault-chunk", "3"} << "fw.sfb"
+                                     << "" << 10 << int(NET_CHUNK_SHORT) << damaged;
+        QTest::newRow("silence") << QStringList{"--fault", "silence", "--fault-chunk", "2"} << "fw.sfb"
+                                 << "" << 10 << int(NET_RECEIVE_TIMEOUT) << interrupted;
+        QTest::newRow("firmware length of 2 GiB")
+            << QStringList{"--fault", "huge-length"} << "fw.sfb"
+            << "" << 10 << int(NET_FW_LENGTH_ERROR) << "The update server offered firmware of an unusable size.";
+        QTest::newRow("a file the service refuses")
+            << QStringList() << "fw.img"
+            << "" << 90 << int(NETFLASH_DRIVE_REFUSED) << "The drive refused the firmware.";
+        QTest::newRow("server gone") << QStringList() << "fw.sfb"
+                                     << "stop" << 2 << int(NET_CONNECT_FAILED)
+                                     << "The update server cannot be reached.";
+        QTest::newRow("nothing newer any more") << QStringList() << "fw.sfb"
+                                                << "older" << 2 << int(NETFLASH_NOTHING_OFFERED)
+                                                << "The update server no longer offers newer firmware for this disk.";
     }
 
     void failures()
@@ -263,6 +283,8 @@ private slots:
         QFETCH(QString, file);
         QFETCH(QString, twist);
         QFETCH(int, progress);
+        QFETCH(int, result);
+        QFETCH(QString, reason);
         UpdateServerProcess server;
         QVERIFY2(startServer(server, file, testing::firmwareImage(m_payload, true), arguments), qPrintable(server.error()));
         UpgradeProductFw plugin;
@@ -277,9 +299,10 @@ private slots:
         auto* bar = plugin.findChild<QProgressBar*>("m_UpgradeProgress");
 
         BoxAnswer boxes(QMessageBox::Ok);
+        QTest::ignoreMessage(QtInfoMsg, QStringLiteral("upgrade result: %1").arg(result).toUtf8().constData());
         QTest::mouseClick(plugin.findChild<QPushButton*>("m_UpgradeBtn"), Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(boxes.boxes(), 1, kBoxTimeoutMs);
-        QCOMPARE(boxes.text(), QStringLiteral("Upgrade failed."));
+        QCOMPARE(boxes.text(), QStringLiteral("Upgrade failed.\n") + reason);
         QCOMPARE(boxes.title(), QStringLiteral("Critical"));
         QVERIFY(bar->styleSheet().contains(QLatin1String("background-color: red")));
         QVERIFY(watch.progress.contains(progress));

@@ -62,5 +62,65 @@
         <source>Upgrade success, please power off again.</source>
         <translation>升级成功，请断电后重新开机。</translation>
     </message>
+    <message>
+        <source>There is not enough memory for the firmware.</source>
+        <translation>内存不足，无法容纳固件。</translation>
+    </message>
+    <message>
+        <source>The update server cannot be reached.</source>
+        <translation>无法连接更新服务器。</translation>
+    </message>
+    <message>
+        <source>The connection to the update server was interrupted.</source>
+        <translation>与更新服务器的连接中断了。</translation>
+    </message>
+    <message>
+        <source>The update server sent damaged or incomplete data.</source>
+        <translation>更新服务器发送的数据已损坏或不完整。</translation>
+    </message>
+    <message>
+        <source>The disk's identity cannot be read.</source>
+        <translation>无法读取磁盘信息。</translation>
+    </message>
+    <message>
+        <source>The update server offered firmware of an unusable size.</source>
+        <translation>更新服务器提供的固件大小不可用。</translation>
+    </message>
+    <message>
+        <source>The update server no longer offers newer firmware for this disk.</source>
+        <translation>更新服务器不再为此磁盘提供更新的固件。</translation>
+    </message>
+    <message>
+        <source>The firmware cannot be saved for the upgrade.</source>
+        <translation>无法保存用于升级的固件。</translation>
+    </message>
+    <message>
+        <source>You are not allowed to change the disk's firmware.</source>
+        <translation>您无权更改此磁盘的固件。</translation>
+    </message>
+    <message>
+        <source>The disk service does not answer.</source>
+        <translation>磁盘服务没有应答。</translation>
+    </message>
+    <message>
+        <source>The drive refused the firmware.</source>
+        <translation>磁盘拒绝了此固件。</translation>
+    </message>
+    <message>
+        <source>The upgrade was stopped before the firmware was written.</source>
+        <translation>升级在写入固件之前已停止。</translation>
+    </message>
+    <message>
+        <source>No usable answer from the update server</source>
+        <translation>更新服务器没有可用的应答</translation>
+    </message>
+    <message>
+        <source>Update server unreachable</source>
+        <translation>无法连接更新服务器</translation>
+    </message>
+    <message>
+        <source>Disk identity unreadable</source>
+        <translation>无法读取磁盘信息</translation>
+    </message>
 </context>
 </TS>

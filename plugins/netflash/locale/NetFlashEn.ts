@@ -36,7 +36,7 @@
     </message>
     <message>
         <source>Lastest version</source>
-        <translation>Lastest version</translation>
+        <translation>Latest version</translation>
     </message>
     <message>
         <source>Critical</source>
@@ -61,6 +61,66 @@
     <message>
         <source>Upgrade success, please power off again.</source>
         <translation>Upgrade success, please power off again.</translation>
+    </message>
+    <message>
+        <source>There is not enough memory for the firmware.</source>
+        <translation>There is not enough memory for the firmware.</translation>
+    </message>
+    <message>
+        <source>The update server cannot be reached.</source>
+        <translation>The update server cannot be reached.</translation>
+    </message>
+    <message>
+        <source>The connection to the update server was interrupted.</source>
+        <translation>The connection to the update server was interrupted.</translation>
+    </message>
+    <message>
+        <source>The update server sent damaged or incomplete data.</source>
+        <translation>The update server sent damaged or incomplete data.</translation>
+    </message>
+    <message>
+        <source>The disk's identity cannot be read.</source>
+        <translation>The disk's identity cannot be read.</translation>
+    </message>
+    <message>
+        <source>The update server offered firmware of an unusable size.</source>
+        <translation>The update server offered firmware of an unusable size.</translation>
+    </message>
+    <message>
+        <source>The update server no longer offers newer firmware for this disk.</source>
+        <translation>The update server no longer offers newer firmware for this disk.</translation>
+    </message>
+    <message>
+        <source>The firmware cannot be saved for the upgrade.</source>
+        <translation>The firmware cannot be saved for the upgrade.</translation>
+    </message>
+    <message>
+        <source>You are not allowed to change the disk's firmware.</source>
+        <translation>You are not allowed to change the disk's firmware.</translation>
+    </message>
+    <message>
+        <source>The disk service does not answer.</source>
+        <translation>The disk service does not answer.</translation>
+    </message>
+    <message>
+        <source>The drive refused the firmware.</source>
+        <translation>The drive refused the firmware.</translation>
+    </message>
+    <message>
+        <source>The upgrade was stopped before the firmware was written.</source>
+        <translation>The upgrade was stopped before the firmware was written.</translation>
+    </message>
+    <message>
+        <source>No usable answer from the update server</source>
+        <translation>No usable answer from the update server</translation>
+    </message>
+    <message>
+        <source>Update server unreachable</source>
+        <translation>Update server unreachable</translation>
+    </message>
+    <message>
+        <source>Disk identity unreadable</source>
+        <translation>Disk identity unreadable</translation>
     </message>
 </context>
 </TS>

@@ -3,6 +3,7 @@
 #include "diskinterface.h"
 #include "neterrors.h"
 #include "netpackage.h"
+#include "result_codes.h"
 #include "tcpclient.h"
 
 #include <QByteArray>
@@ -178,6 +179,11 @@ int TcpSendRecvData::GetUpdateFW(char* devName, char* out, int capacity, char* n
         return rc;
     }
     std::memcpy(name, response->inquiry.name, kFirmwareNameSize);
+    // Checked as the first inquiry was: only an offer is downloaded.
+    if (responseStatus(*response) != kStatusAvailable) {
+        qWarning() << "Inquery status:" << responseStatus(*response);
+        return NETFLASH_NOTHING_OFFERED;
+    }
     const int total = responseFirmwareLength(*response);
     const short echo = short(responseEcho(*response));
     if (total < 1 || total > kMaxFirmwareLength || total > capacity) {

@@ -34,7 +34,8 @@ public:
     int SendDealDownloadFw(char* name, int total, short echo, char* out);
     // Inquiry and download: the firmware goes to `out` (room for `capacity`
     // bytes), its 512-byte name to `name` and its length to *length (0 when
-    // the server named no firmware).
+    // the server named no firmware). An inquiry status other than 0 answers
+    // NETFLASH_NOTHING_OFFERED (result_codes.h) and downloads nothing.
     int GetUpdateFW(char* devName, char* out, int capacity, char* name, int* length);
 
     const UpdateServerAddress& address() const { return m_address; }
