@@ -132,8 +132,7 @@ void DiskTabWidget::mousePressEvent(QMouseEvent* event)
         ui->frameImage->changeState(FrameImage::Click);
         emit signalSelected(m_deviceName);
     } else {
-        showCritical(this, tr("Prompt"), tr("The current operation is not complete"), QMessageBox::Ok,
-                     QMessageBox::Ok);
+        showCritical(this, tr("Prompt"), tr("The current operation is not complete"), QMessageBox::Ok, QMessageBox::Ok);
         return;
     }
     QWidget::mousePressEvent(event);

@@ -42,6 +42,6 @@ void OpenHelpDoc(QObject* window)
     qDebug() << "help: no browser at" << browser << ", opening" << page << "with the desktop's browser";
     // The desktop services belong to the GUI thread.
     const QUrl url = QUrl::fromLocalFile(page);
-    QMetaObject::invokeMethod(QCoreApplication::instance(), [url] { QDesktopServices::openUrl(url); },
-                              Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [url] { QDesktopServices::openUrl(url); }, Qt::QueuedConnection);
 }

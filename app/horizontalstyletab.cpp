@@ -88,16 +88,16 @@ void HorizontalStyleTab::parseTextFont(const QString& line, FontInfo& info)
     }
 }
 
-QSize HorizontalStyleTab::sizeFromContents(ContentsType type, const QStyleOption* option,
-                                           const QSize& size, const QWidget* widget) const
+QSize HorizontalStyleTab::sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& size,
+                                           const QWidget* widget) const
 {
     if (type == CT_TabBarTab)
         return kTabSize;
     return QProxyStyle::sizeFromContents(type, option, size, widget);
 }
 
-void HorizontalStyleTab::drawControl(ControlElement element, const QStyleOption* option,
-                                     QPainter* painter, const QWidget* widget) const
+void HorizontalStyleTab::drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                                     const QWidget* widget) const
 {
     if (element == CE_TabBarTab) {
         // The base style calls back for the shape (not drawn) and the label.

@@ -4,8 +4,7 @@
 #include <QString>
 
 // Font of the plug-in tab labels.
-struct FontInfo
-{
+struct FontInfo {
     QString font;   // family
     int fontsize;   // point size
     int fontweight; // QFont weight

@@ -16,8 +16,7 @@ bool makepath(const QString& path)
     return dir.exists() || dir.mkpath(QStringLiteral("."));
 }
 
-QString formatLogLine(QtMsgType type, const QMessageLogContext& context, const QString& msg,
-                      const QTime& now)
+QString formatLogLine(QtMsgType type, const QMessageLogContext& context, const QString& msg, const QTime& now)
 {
     if (type < log_level)
         return QString();
@@ -38,11 +37,9 @@ QString formatLogLine(QtMsgType type, const QMessageLogContext& context, const Q
         return QString();
     }
 
-    const QString location = QStringLiteral("---%1:%2")
-                                 .arg(QString::fromUtf8(context.file ? context.file : ""))
-                                 .arg(context.line);
-    return QStringLiteral(" %1 %2 %3 %4\r\n")
-        .arg(now.toString(QStringLiteral("hh:mm:ss.zzz")), tag, msg, location);
+    const QString location =
+        QStringLiteral("---%1:%2").arg(QString::fromUtf8(context.file ? context.file : "")).arg(context.line);
+    return QStringLiteral(" %1 %2 %3 %4\r\n").arg(now.toString(QStringLiteral("hh:mm:ss.zzz")), tag, msg, location);
 }
 
 bool appendLogLine(const QString& root, const QDate& day, const QString& line)

@@ -20,8 +20,7 @@ void outputMessage(QtMsgType type, const QMessageLogContext& context, const QStr
 
 // The log line for a message at `now` ("\r\n" included), or a null string
 // when the message is not written at the current log_level.
-QString formatLogLine(QtMsgType type, const QMessageLogContext& context, const QString& msg,
-                      const QTime& now);
+QString formatLogLine(QtMsgType type, const QMessageLogContext& context, const QString& msg, const QTime& now);
 
 // Appends `line` to "<root>/log/<yyyyMMdd of day>/log.txt", creating the
 // day's directory on demand. False when the directory cannot be made or the

@@ -35,8 +35,8 @@ void MainWindow::dealLifeWarning(std::vector<QString> devices)
     }
     for (const QString& name : kept) {
         const QString text = name.mid(5, 3) + tr(" life value abnormal");
-        const int answer = showWarning(this, tr("Warning"), text, QMessageBox::Ok | QMessageBox::Ignore,
-                                       QMessageBox::Ignore);
+        const int answer =
+            showWarning(this, tr("Warning"), text, QMessageBox::Ok | QMessageBox::Ignore, QMessageBox::Ignore);
         if (answer == QMessageBox::Ignore)
             m_pLifeThread->delDevice(name);
         else

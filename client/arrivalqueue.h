@@ -18,12 +18,12 @@ class ArrivalQueue : public QObject
 
 public:
     // scanHost is the DeviceScanHost that scanDeviceSpecific runs for.
-    explicit ArrivalQueue(QObject *scanHost, QObject *parent = nullptr);
+    explicit ArrivalQueue(QObject* scanHost, QObject* parent = nullptr);
     // Drops what still waits and joins a running scan.
     ~ArrivalQueue() override;
 
     // Queues the disk and starts the scan thread unless it runs.
-    void add(const QString &name);
+    void add(const QString& name);
     // The next waiting disk, removed from the queue; empty when none waits.
     QString take();
     bool isEmpty() const;
@@ -35,5 +35,5 @@ private slots:
 private:
     mutable std::mutex m_mutex;
     std::deque<QString> m_names;
-    Thread *m_scanThread;
+    Thread* m_scanThread;
 };

@@ -2,28 +2,28 @@
 
 namespace {
 
-QString latin1UpToNul(const std::string &text)
+QString latin1UpToNul(const std::string& text)
 {
     return QString::fromLatin1(text.c_str());
 }
 
 } // namespace
 
-Device::Device(const DiskInfo &diskInfo)
+Device::Device(const DiskInfo& diskInfo)
     : info(diskInfo)
     , typeList({'R', 'M', 'S', 'T'})
     , driveLetters(DeviceBaseInfo::lettersFromDriver(name()))
 {
 }
 
-Device::Device(const Device &other)
+Device::Device(const Device& other)
     : info(other.info)
     , typeList(other.typeList)
     , driveLetters(other.driveLetters)
 {
 }
 
-Device &Device::operator=(const Device &other)
+Device& Device::operator=(const Device& other)
 {
     info = other.info;
     typeList = other.typeList;
@@ -31,12 +31,12 @@ Device &Device::operator=(const Device &other)
     return *this;
 }
 
-void Device::getDiskInfo(DiskInfo &out) const
+void Device::getDiskInfo(DiskInfo& out) const
 {
     out = info;
 }
 
-bool Device::operator==(const Device &other) const
+bool Device::operator==(const Device& other) const
 {
     return info.name == other.info.name;
 }

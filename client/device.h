@@ -11,24 +11,19 @@ typedef enum _CAPACITY_GB_TYPE {
     GB_TYPE_BINARY = 2   // 1024^3 bytes
 } CAPACITY_GB_TYPE;
 
-typedef enum _CAPACITY_UNIT {
-    UNIT_KB = 1,
-    UNIT_MB = 2,
-    UNIT_GB = 3,
-    UNIT_TB = 4
-} CAPACITY_UNIT;
+typedef enum _CAPACITY_UNIT { UNIT_KB = 1, UNIT_MB = 2, UNIT_GB = 3, UNIT_TB = 4 } CAPACITY_UNIT;
 
 // The registry's record of one disk: its identity as text and its capacity.
 // Records are never changed after construction.
 class Device
 {
 public:
-    explicit Device(const DiskInfo &info);
-    Device(const Device &other);
-    Device &operator=(const Device &other);
+    explicit Device(const DiskInfo& info);
+    Device(const Device& other);
+    Device& operator=(const Device& other);
 
-    void getDiskInfo(DiskInfo &out) const;
-    bool operator==(const Device &other) const;
+    void getDiskInfo(DiskInfo& out) const;
+    bool operator==(const Device& other) const;
 
     QString name() const;
     QString sn() const;

@@ -1,22 +1,22 @@
 #include "devicebaseinfo.h"
 
-DeviceBaseInfo::DeviceBaseInfo(QObject *parent)
+DeviceBaseInfo::DeviceBaseInfo(QObject* parent)
     : QObject(parent)
 {
 }
 
-QString DeviceBaseInfo::numberDevice(const QString &path) const
+QString DeviceBaseInfo::numberDevice(const QString& path) const
 {
     return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
 }
 
-QString DeviceBaseInfo::lettersFromDriver(const QString &name)
+QString DeviceBaseInfo::lettersFromDriver(const QString& name)
 {
     Q_UNUSED(name);
     return QString();
 }
 
-QString DeviceBaseInfo::getDriveInformationWin(const QString &name) const
+QString DeviceBaseInfo::getDriveInformationWin(const QString& name) const
 {
     Q_UNUSED(name);
     return QString();

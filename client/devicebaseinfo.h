@@ -10,11 +10,11 @@ class DeviceBaseInfo : public QObject
     Q_OBJECT
 
 public:
-    explicit DeviceBaseInfo(QObject *parent = nullptr);
+    explicit DeviceBaseInfo(QObject* parent = nullptr);
 
     // The text after the last "/": /dev/sdb gives sdb.
-    QString numberDevice(const QString &path) const;
-    static QString lettersFromDriver(const QString &name);
-    QString getDriveInformationWin(const QString &name) const;
+    QString numberDevice(const QString& path) const;
+    static QString lettersFromDriver(const QString& name);
+    QString getDriveInformationWin(const QString& name) const;
     int deviceNumberByLetter(char letter) const;
 };

@@ -12,7 +12,7 @@ namespace {
 const int kIdentifySize = 512;
 
 // An ATA text field: word bytes swapped, cut at the first NUL.
-std::string ataText(const char *sector, int offset, int length)
+std::string ataText(const char* sector, int offset, int length)
 {
     char scratch[64] = {};
     memcpy(scratch, sector + offset, length);
@@ -20,7 +20,7 @@ std::string ataText(const char *sector, int offset, int length)
     return std::string(scratch, strnlen(scratch, length));
 }
 
-uint64_t littleEndian64(const unsigned char *bytes)
+uint64_t littleEndian64(const unsigned char* bytes)
 {
     uint64_t value = 0;
     for (int i = 7; i >= 0; --i)
@@ -30,7 +30,7 @@ uint64_t littleEndian64(const unsigned char *bytes)
 
 } // namespace
 
-void reversal_str(char *buffer, int length)
+void reversal_str(char* buffer, int length)
 {
     for (int i = 0; i + 1 < length; i += 2) {
         const char first = buffer[i];
@@ -58,14 +58,14 @@ int DiskInfo::init(int protocoltype)
     return initFromIdentify(DiskInterface::GetInstance()->getIdentify(QString::fromStdString(name), protocoltype));
 }
 
-int DiskInfo::initFromIdentify(const QByteArray &identify)
+int DiskInfo::initFromIdentify(const QByteArray& identify)
 {
     if (identify.size() < kIdentifySize) {
         qDebug() << "disk.cpp get Identify error";
         return -1;
     }
-    const char *sector = identify.constData();
-    const unsigned char *bytes = reinterpret_cast<const unsigned char *>(sector);
+    const char* sector = identify.constData();
+    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(sector);
     sn = ataText(sector, 20, 20);
     fwVersion = ataText(sector, 46, 8);
     modelNumber = ataText(sector, 54, 40);

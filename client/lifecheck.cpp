@@ -5,7 +5,7 @@
 
 #include <QDebug>
 
-uint64_t smartRawValue(const SMART_D0_DATA_ITEM &item)
+uint64_t smartRawValue(const SMART_D0_DATA_ITEM& item)
 {
     uint64_t value = 0;
     for (int i = 6; i >= 0; --i)
@@ -13,16 +13,16 @@ uint64_t smartRawValue(const SMART_D0_DATA_ITEM &item)
     return value;
 }
 
-bool lifeAbnormal(const SMART_D0_DATA_ITEM &attribute, const SMART_D1_DATA_ITEM &threshold)
+bool lifeAbnormal(const SMART_D0_DATA_ITEM& attribute, const SMART_D1_DATA_ITEM& threshold)
 {
     const bool flagged = (attribute.reserved0 & 0x01) != 0;
     return flagged && uint64_t(threshold.thresh) >= smartRawValue(attribute);
 }
 
-LifeState checkDeviceLife(const QString &name)
+LifeState checkDeviceLife(const QString& name)
 {
     const char lifeId = static_cast<char>(LIFE_ATTRIBUTE_ID);
-    DiskInterface *disks = DiskInterface::GetInstance();
+    DiskInterface* disks = DiskInterface::GetInstance();
     SmartD0Map d0;
     if (disks->getSmartD0(name, d0, SELECT_SCSI_ATA_TYPE) != 0)
         return LifeState::Unknown;

@@ -15,7 +15,7 @@ Mythread::~Mythread()
     wait();
 }
 
-void Mythread::loadDevices(std::vector<QString> &list)
+void Mythread::loadDevices(std::vector<QString>& list)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     devices = list;

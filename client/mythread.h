@@ -25,7 +25,7 @@ public:
     // Stops the thread and joins it.
     ~Mythread() override;
 
-    void loadDevices(std::vector<QString> &devices);
+    void loadDevices(std::vector<QString>& devices);
     // Adds the disk unless it is watched already.
     void addDevice(QString name);
     // Removes the first occurrence of the disk.

@@ -9,7 +9,7 @@ const int kItemSize = 12;
 const int kItemArea = kPageHeader + 30 * kItemSize; // 362 bytes: revision and 30 items
 
 template <typename Item, typename Map>
-void decodeItems(const QByteArray &page, Map &out)
+void decodeItems(const QByteArray& page, Map& out)
 {
     const int end = qMin(page.size(), kItemArea);
     for (int offset = kPageHeader; offset + kItemSize <= end; offset += kItemSize) {
@@ -24,12 +24,12 @@ void decodeItems(const QByteArray &page, Map &out)
 
 } // namespace
 
-void decodeSmartPage(const QByteArray &page, SmartD0Map &out)
+void decodeSmartPage(const QByteArray& page, SmartD0Map& out)
 {
     decodeItems<SMART_D0_DATA_ITEM>(page, out);
 }
 
-void decodeSmartPage(const QByteArray &page, SmartD1Map &out)
+void decodeSmartPage(const QByteArray& page, SmartD1Map& out)
 {
     decodeItems<SMART_D1_DATA_ITEM>(page, out);
 }

@@ -30,10 +30,7 @@ static_assert(sizeof(SMART_D1_DATA_ITEM) == 12, "SMART threshold item is 12 byte
 // Orders attribute ids by their unsigned value: `char` is signed on some
 // targets, where id 0xC2 would otherwise sort before id 0x05.
 struct SmartIdLess {
-    bool operator()(char a, char b) const
-    {
-        return static_cast<unsigned char>(a) < static_cast<unsigned char>(b);
-    }
+    bool operator()(char a, char b) const { return static_cast<unsigned char>(a) < static_cast<unsigned char>(b); }
 };
 
 typedef std::map<char, SMART_D0_DATA_ITEM, SmartIdLess> SmartD0Map;
@@ -42,5 +39,5 @@ typedef std::map<char, SMART_D1_DATA_ITEM, SmartIdLess> SmartD1Map;
 // Decodes a SMART page (revision word, then up to 30 items of 12 bytes) into
 // out, keyed by id. Only whole items inside the first 362 bytes are read;
 // items with id 0 are empty slots; an id already in out keeps its entry.
-void decodeSmartPage(const QByteArray &page, SmartD0Map &out);
-void decodeSmartPage(const QByteArray &page, SmartD1Map &out);
+void decodeSmartPage(const QByteArray& page, SmartD0Map& out);
+void decodeSmartPage(const QByteArray& page, SmartD1Map& out);

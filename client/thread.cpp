@@ -1,20 +1,20 @@
 #include "thread.h"
 
-Thread::Thread(ThreadFunction function, QObject *argument)
+Thread::Thread(ThreadFunction function, QObject* argument)
     : QThread()
     , func(function)
     , arg(argument)
 {
 }
 
-Thread::Thread(const Thread &other)
+Thread::Thread(const Thread& other)
     : QThread()
     , func(other.func)
     , arg(other.arg)
 {
 }
 
-Thread &Thread::operator=(const Thread &other)
+Thread& Thread::operator=(const Thread& other)
 {
     func = other.func;
     arg = other.arg;

@@ -22,8 +22,7 @@ namespace {
 
 constexpr int kSupersample = 4;
 
-struct DiskColors
-{
+struct DiskColors {
     QColor bodyTop;
     QColor bodyBottom;
     QColor edge;
@@ -207,20 +206,23 @@ bool saveIco(const std::vector<QImage>& images, const QString& path)
 
     QByteArray ico;
     auto put16 = [&ico](quint16 v) { ico.append(char(v & 0xFF)).append(char(v >> 8)); };
-    auto put32 = [&](quint32 v) { put16(quint16(v & 0xFFFF)); put16(quint16(v >> 16)); };
-    put16(0);                        // reserved
-    put16(1);                        // type: icon
-    put16(quint16(images.size()));   // number of pictures
+    auto put32 = [&](quint32 v) {
+        put16(quint16(v & 0xFFFF));
+        put16(quint16(v >> 16));
+    };
+    put16(0);                      // reserved
+    put16(1);                      // type: icon
+    put16(quint16(images.size())); // number of pictures
     quint32 offset = 6 + 16 * quint32(images.size());
     for (size_t i = 0; i < images.size(); ++i) {
         const int w = images[i].width();
         const int h = images[i].height();
-        ico.append(char(w >= 256 ? 0 : w));  // 0 stands for 256
+        ico.append(char(w >= 256 ? 0 : w)); // 0 stands for 256
         ico.append(char(h >= 256 ? 0 : h));
-        ico.append(char(0));          // no palette
-        ico.append(char(0));          // reserved
-        put16(1);                     // colour planes
-        put16(32);                    // bits per pixel
+        ico.append(char(0)); // no palette
+        ico.append(char(0)); // reserved
+        put16(1);            // colour planes
+        put16(32);           // bits per pixel
         put32(quint32(pngs[i].size()));
         put32(offset);
         offset += quint32(pngs[i].size());

@@ -4,7 +4,7 @@
 #include <QCoreApplication>
 #include <QDBusConnection>
 
-int main(int argc, char *argv[])
+int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
     dbus service;

@@ -22,14 +22,13 @@ namespace {
 // shared files, relative to the program's directory.
 const QString gQssFilePath = QStringLiteral("./../../entries/GConf/darkblack.css");
 
-constexpr QChar kGlyphHelp(0xF128);        // question
-constexpr QChar kGlyphMinimize(0xF2D1);    // window-minimize
-constexpr QChar kGlyphClose(0xF2D3);       // window-close
-constexpr QChar kGlyphInputMode(0xF0C9);   // bars
+constexpr QChar kGlyphHelp(0xF128);      // question
+constexpr QChar kGlyphMinimize(0xF2D1);  // window-minimize
+constexpr QChar kGlyphClose(0xF2D3);     // window-close
+constexpr QChar kGlyphInputMode(0xF0C9); // bars
 
-const QString kMenuStyleSheet = QStringLiteral(
-    "QMenu{background-color: black;border:solid white;}    "
-    "QMenu::item:selected {background: rgb(54, 78, 111);}    ");
+const QString kMenuStyleSheet = QStringLiteral("QMenu{background-color: black;border:solid white;}    "
+                                               "QMenu::item:selected {background: rgb(54, 78, 111);}    ");
 const QString kNoMenuIndicator = QStringLiteral("QPushButton:menu-indicator{image:None;}");
 
 constexpr int kButtonSize = 30;

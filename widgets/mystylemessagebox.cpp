@@ -17,10 +17,10 @@
 
 namespace {
 
-constexpr QChar kGlyphInfo(0xF05A);        // info-circle
-constexpr QChar kGlyphTriangle(0xF071);    // exclamation-triangle
-constexpr QChar kGlyphCheck(0xF058);       // check-circle
-constexpr QChar kGlyphQuestion(0xF059);    // question-circle
+constexpr QChar kGlyphInfo(0xF05A);     // info-circle
+constexpr QChar kGlyphTriangle(0xF071); // exclamation-triangle
+constexpr QChar kGlyphCheck(0xF058);    // check-circle
+constexpr QChar kGlyphQuestion(0xF059); // question-circle
 
 const QString kVersionPicture = QStringLiteral("./../res/morvik.png");
 
@@ -32,9 +32,8 @@ int execBox(MyStyleMessageBox& box)
     return box.standardButton(box.clickedButton());
 }
 
-int showPrompt(QChar glyph, const char* styleSheet, QWidget* parent, const QString& title,
-               const QString& text, QMessageBox::StandardButtons buttons,
-               QMessageBox::StandardButton defaultButton)
+int showPrompt(QChar glyph, const char* styleSheet, QWidget* parent, const QString& title, const QString& text,
+               QMessageBox::StandardButtons buttons, QMessageBox::StandardButton defaultButton)
 {
     MyStyleMessageBox box(parent, title, text, buttons, defaultButton);
     box.setPromptIcon(glyph, QLatin1String(styleSheet));
@@ -46,8 +45,7 @@ int showPrompt(QChar glyph, const char* styleSheet, QWidget* parent, const QStri
 } // namespace
 
 MyStyleMessageBox::MyStyleMessageBox(QWidget* /*parent*/, const QString& title, const QString& text,
-                                     QMessageBox::StandardButtons buttons,
-                                     QMessageBox::StandardButton defaultButton)
+                                     QMessageBox::StandardButtons buttons, QMessageBox::StandardButton defaultButton)
     : QDialog(nullptr)
 {
     setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
@@ -163,10 +161,8 @@ void MyStyleMessageBox::translateUI()
         QDialogButtonBox::StandardButton which;
         const char* text;
     } texts[] = {
-        {QDialogButtonBox::Yes, QT_TR_NOOP("Yes")},
-        {QDialogButtonBox::No, QT_TR_NOOP("No")},
-        {QDialogButtonBox::Ok, QT_TR_NOOP("Ok")},
-        {QDialogButtonBox::Cancel, QT_TR_NOOP("Cancel")},
+        {QDialogButtonBox::Yes, QT_TR_NOOP("Yes")},       {QDialogButtonBox::No, QT_TR_NOOP("No")},
+        {QDialogButtonBox::Ok, QT_TR_NOOP("Ok")},         {QDialogButtonBox::Cancel, QT_TR_NOOP("Cancel")},
         {QDialogButtonBox::Ignore, QT_TR_NOOP("Ignore")},
     };
     for (const auto& t : texts) {
@@ -226,45 +222,44 @@ void MyStyleMessageBox::onButtonCloseClicked()
     close();
 }
 
-int showInformation(QWidget* parent, const QString& title, const QString& text,
-                    QMessageBox::StandardButtons buttons, QMessageBox::StandardButton defaultButton)
+int showInformation(QWidget* parent, const QString& title, const QString& text, QMessageBox::StandardButtons buttons,
+                    QMessageBox::StandardButton defaultButton)
 {
     return showPrompt(kGlyphInfo, "color:#94BBE9", parent, title, text, buttons, defaultButton);
 }
 
-int showError(QWidget* parent, const QString& title, const QString& text,
-              QMessageBox::StandardButtons buttons, QMessageBox::StandardButton defaultButton)
+int showError(QWidget* parent, const QString& title, const QString& text, QMessageBox::StandardButtons buttons,
+              QMessageBox::StandardButton defaultButton)
 {
     return showPrompt(kGlyphTriangle, "color:#FF0000", parent, title, text, buttons, defaultButton);
 }
 
-int showSuccess(QWidget* parent, const QString& title, const QString& text,
-                QMessageBox::StandardButtons buttons, QMessageBox::StandardButton defaultButton)
+int showSuccess(QWidget* parent, const QString& title, const QString& text, QMessageBox::StandardButtons buttons,
+                QMessageBox::StandardButton defaultButton)
 {
     return showPrompt(kGlyphCheck, "color:#55AF00", parent, title, text, buttons, defaultButton);
 }
 
-int showQuestion(QWidget* parent, const QString& title, const QString& text,
-                 QMessageBox::StandardButtons buttons, QMessageBox::StandardButton defaultButton)
+int showQuestion(QWidget* parent, const QString& title, const QString& text, QMessageBox::StandardButtons buttons,
+                 QMessageBox::StandardButton defaultButton)
 {
     return showPrompt(kGlyphQuestion, "color:#ECB40F", parent, title, text, buttons, defaultButton);
 }
 
-int showCritical(QWidget* parent, const QString& title, const QString& text,
-                 QMessageBox::StandardButtons buttons, QMessageBox::StandardButton defaultButton)
+int showCritical(QWidget* parent, const QString& title, const QString& text, QMessageBox::StandardButtons buttons,
+                 QMessageBox::StandardButton defaultButton)
 {
     return showPrompt(kGlyphTriangle, "color:#ECB40F", parent, title, text, buttons, defaultButton);
 }
 
-int showWarning(QWidget* parent, const QString& title, const QString& text,
-                QMessageBox::StandardButtons buttons, QMessageBox::StandardButton defaultButton)
+int showWarning(QWidget* parent, const QString& title, const QString& text, QMessageBox::StandardButtons buttons,
+                QMessageBox::StandardButton defaultButton)
 {
     return showCritical(parent, title, text, buttons, defaultButton);
 }
 
 int showCheckBoxQuestion(QWidget* parent, const QString& title, const QString& text,
-                         QMessageBox::StandardButtons buttons,
-                         QMessageBox::StandardButton defaultButton)
+                         QMessageBox::StandardButtons buttons, QMessageBox::StandardButton defaultButton)
 {
     MyStyleMessageBox box(parent, title, text, buttons, defaultButton);
     auto* checkBox = new QCheckBox(text, &box);
@@ -278,8 +273,7 @@ int showCheckBoxQuestion(QWidget* parent, const QString& title, const QString& t
 }
 
 void showVersionInformation(QWidget* parent, const QString& title, const QString& text,
-                            QMessageBox::StandardButtons buttons,
-                            QMessageBox::StandardButton defaultButton)
+                            QMessageBox::StandardButtons buttons, QMessageBox::StandardButton defaultButton)
 {
     MyStyleMessageBox box(parent, title, text, buttons, defaultButton);
     box.setPromptIcon(kGlyphTriangle, QStringLiteral("color:#FF0000"));

@@ -20,8 +20,7 @@ class MyStyleMessageBox : public QDialog
 
 public:
     // `parent` is not used: the box is always a top-level window.
-    MyStyleMessageBox(QWidget* parent, const QString& title, const QString& text,
-                      QMessageBox::StandardButtons buttons,
+    MyStyleMessageBox(QWidget* parent, const QString& title, const QString& text, QMessageBox::StandardButtons buttons,
                       QMessageBox::StandardButton defaultButton);
 
     void setTitle(const QString& title);
@@ -62,24 +61,22 @@ private:
 // Each function shows one box modally and returns the user's answer: the
 // standard button that closed the box, QMessageBox::NoButton (0) when the
 // title bar's close button closed it.
-int showInformation(QWidget* parent, const QString& title, const QString& text,
-                    QMessageBox::StandardButtons buttons, QMessageBox::StandardButton defaultButton);
-int showError(QWidget* parent, const QString& title, const QString& text,
-              QMessageBox::StandardButtons buttons, QMessageBox::StandardButton defaultButton);
-int showSuccess(QWidget* parent, const QString& title, const QString& text,
-                QMessageBox::StandardButtons buttons, QMessageBox::StandardButton defaultButton);
-int showQuestion(QWidget* parent, const QString& title, const QString& text,
-                 QMessageBox::StandardButtons buttons, QMessageBox::StandardButton defaultButton);
-int showCritical(QWidget* parent, const QString& title, const QString& text,
-                 QMessageBox::StandardButtons buttons, QMessageBox::StandardButton defaultButton);
-int showWarning(QWidget* parent, const QString& title, const QString& text,
-                QMessageBox::StandardButtons buttons, QMessageBox::StandardButton defaultButton);
+int showInformation(QWidget* parent, const QString& title, const QString& text, QMessageBox::StandardButtons buttons,
+                    QMessageBox::StandardButton defaultButton);
+int showError(QWidget* parent, const QString& title, const QString& text, QMessageBox::StandardButtons buttons,
+              QMessageBox::StandardButton defaultButton);
+int showSuccess(QWidget* parent, const QString& title, const QString& text, QMessageBox::StandardButtons buttons,
+                QMessageBox::StandardButton defaultButton);
+int showQuestion(QWidget* parent, const QString& title, const QString& text, QMessageBox::StandardButtons buttons,
+                 QMessageBox::StandardButton defaultButton);
+int showCritical(QWidget* parent, const QString& title, const QString& text, QMessageBox::StandardButtons buttons,
+                 QMessageBox::StandardButton defaultButton);
+int showWarning(QWidget* parent, const QString& title, const QString& text, QMessageBox::StandardButtons buttons,
+                QMessageBox::StandardButton defaultButton);
 // Shows `text` as a check box: Yes when Yes was clicked with the box ticked,
 // No when Yes was clicked with it clear, Cancel for any other outcome.
 int showCheckBoxQuestion(QWidget* parent, const QString& title, const QString& text,
-                         QMessageBox::StandardButtons buttons,
-                         QMessageBox::StandardButton defaultButton);
+                         QMessageBox::StandardButtons buttons, QMessageBox::StandardButton defaultButton);
 // The about box: the program's picture, `title` and `text`.
 void showVersionInformation(QWidget* parent, const QString& title, const QString& text,
-                            QMessageBox::StandardButtons buttons,
-                            QMessageBox::StandardButton defaultButton);
+                            QMessageBox::StandardButtons buttons, QMessageBox::StandardButton defaultButton);

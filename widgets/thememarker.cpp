@@ -30,8 +30,7 @@ int themeColor(const QString& value, int fallback)
         return fallback;
     for (const QChar c : value) {
         const bool hexDigit = (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
-            || (c >= QLatin1Char('a') && c <= QLatin1Char('f'))
-            || (c >= QLatin1Char('A') && c <= QLatin1Char('F'));
+            || (c >= QLatin1Char('a') && c <= QLatin1Char('f')) || (c >= QLatin1Char('A') && c <= QLatin1Char('F'));
         if (!hexDigit)
             return fallback;
     }

@@ -28,18 +28,14 @@ std::vector<unsigned char> hex_text_key()
     return hex;
 }
 
-bool openssl_decipher(const std::vector<unsigned char>& key, const unsigned char* in, int length,
-                      unsigned char* out)
+bool openssl_decipher(const std::vector<unsigned char>& key, const unsigned char* in, int length, unsigned char* out)
 {
     EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
     int n = 0;
     int tail = 0;
-    const bool ok = ctx != nullptr
-        && EVP_DecryptInit_ex(ctx, EVP_aes_256_ecb(), nullptr, key.data(), nullptr) == 1
-        && EVP_CIPHER_CTX_set_padding(ctx, 0) == 1
-        && EVP_DecryptUpdate(ctx, out, &n, in, length) == 1
-        && EVP_DecryptFinal_ex(ctx, out + n, &tail) == 1
-        && n + tail == length;
+    const bool ok = ctx != nullptr && EVP_DecryptInit_ex(ctx, EVP_aes_256_ecb(), nullptr, key.data(), nullptr) == 1
+        && EVP_CIPHER_CTX_set_padding(ctx, 0) == 1 && EVP_DecryptUpdate(ctx, out, &n, in, length) == 1
+        && EVP_DecryptFinal_ex(ctx, out + n, &tail) == 1 && n + tail == length;
     EVP_CIPHER_CTX_free(ctx);
     return ok;
 }
@@ -78,11 +74,10 @@ int main(int argc, char** argv)
     auto* cipher = CmdEncryptionDecryption::GetInstance();
     const double tOurs = best_of(rounds, [&] {
         return cipher->DecryptionData(reinterpret_cast<char*>(body.data()), length,
-                                      reinterpret_cast<char*>(ours.data())) == 0;
+                                      reinterpret_cast<char*>(ours.data()))
+            == 0;
     });
-    const double tTheirs = best_of(rounds, [&] {
-        return openssl_decipher(key, body.data(), length, theirs.data());
-    });
+    const double tTheirs = best_of(rounds, [&] { return openssl_decipher(key, body.data(), length, theirs.data()); });
     if (tOurs < 0 || tTheirs < 0) {
         std::fprintf(stderr, "deciphering failed\n");
         return 2;

@@ -82,8 +82,9 @@ bool inquire(quint16 port, serverresponse_s* offer)
     std::vector<char> reply(65536);
     unsigned int length = unsigned(reply.size());
     if (client.connect_server("127.0.0.1", port) != 0
-        || client.sync_send(reinterpret_cast<const char*>(request.bytes), sizeof request.bytes, reply.data(), &length, 1)
-               != 0)
+        || client.sync_send(reinterpret_cast<const char*>(request.bytes), sizeof request.bytes, reply.data(), &length,
+                            1)
+            != 0)
         return false;
     std::memset(offer, 0, sizeof *offer);
     std::memcpy(offer->bytes, reply.data(), std::min<size_t>(length, sizeof offer->bytes));
@@ -117,8 +118,7 @@ protected:
             return;
         std::unique_ptr<QTcpSocket> socket(server.nextPendingConnection());
         socket->write(m_bytes);
-        while (socket->bytesToWrite() > 0 && socket->waitForBytesWritten(10000)) {
-        }
+        while (socket->bytesToWrite() > 0 && socket->waitForBytesWritten(10000)) {}
         socket->disconnectFromHost();
         if (socket->state() != QAbstractSocket::UnconnectedState)
             socket->waitForDisconnected(10000);
@@ -193,7 +193,8 @@ int main(int argc, char** argv)
     const quint16 port = startServer(&server, dir.path());
     serverresponse_s offer;
     if (port == 0 || !inquire(port, &offer) || responseFirmwareLength(offer) != firmware.size()) {
-        std::fprintf(stderr, "the update server did not offer the firmware\n%s", server.readAllStandardError().constData());
+        std::fprintf(stderr, "the update server did not offer the firmware\n%s",
+                     server.readAllStandardError().constData());
         server.kill();
         server.waitForFinished(5000);
         return 1;

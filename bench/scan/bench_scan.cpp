@@ -39,7 +39,7 @@ bool drop_caches()
 
 // A file of real data: unwritten or sparse extents would be read without
 // touching the disk.
-bool make_backing_file(const QString &path, qint64 mib)
+bool make_backing_file(const QString& path, qint64 mib)
 {
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
@@ -54,31 +54,35 @@ bool make_backing_file(const QString &path, qint64 mib)
 }
 
 // Seconds that dd needs to read the whole device, or -1.
-double time_dd(const QString &device)
+double time_dd(const QString& device)
 {
     QProcess dd;
     dd.setProcessChannelMode(QProcess::MergedChannels);
     QElapsedTimer timer;
     timer.start();
-    dd.start(QStringLiteral("dd"), {QStringLiteral("if=") + device, QStringLiteral("of=/dev/null"),
-                                    QStringLiteral("bs=1M")});
+    dd.start(QStringLiteral("dd"),
+             {QStringLiteral("if=") + device, QStringLiteral("of=/dev/null"), QStringLiteral("bs=1M")});
     if (!dd.waitForFinished(-1) || dd.exitCode() != 0)
         return -1;
     return timer.nsecsElapsed() / 1e9;
 }
 
 // Seconds of a full scan's read check, or -1; *bytes gets what it reported.
-double time_scan(DiskErrorScan &scan, const DISK_ERRORSCAN_PARAM &param, qulonglong *bytes)
+double time_scan(DiskErrorScan& scan, const DISK_ERRORSCAN_PARAM& param, qulonglong* bytes)
 {
     *bytes = 0;
     int status = SCAN_END_FAILED;
     QEventLoop loop;
-    auto progress = QObject::connect(&scan, &DiskErrorScan::result_ready, &loop,
-                                     [bytes](qulonglong size, int) { *bytes += size; }, Qt::QueuedConnection);
-    auto end = QObject::connect(&scan, &DiskErrorScan::work_done, &loop, [&](int result) {
-        status = result;
-        loop.quit();
-    }, Qt::QueuedConnection);
+    auto progress = QObject::connect(
+        &scan, &DiskErrorScan::result_ready, &loop, [bytes](qulonglong size, int) { *bytes += size; },
+        Qt::QueuedConnection);
+    auto end = QObject::connect(
+        &scan, &DiskErrorScan::work_done, &loop,
+        [&](int result) {
+            status = result;
+            loop.quit();
+        },
+        Qt::QueuedConnection);
     QElapsedTimer timer;
     timer.start();
     scan.set_param(param);
@@ -98,7 +102,7 @@ double median(std::vector<double> values)
     return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
-int bench(const QString &device, qint64 mib, int runs)
+int bench(const QString& device, qint64 mib, int runs)
 {
     DISK_ERRORSCAN_PARAM param;
     if (param.PARAM_SETVALUE(device, false, 0) != 0) {
@@ -147,7 +151,7 @@ int bench(const QString &device, qint64 mib, int runs)
 
 } // namespace
 
-int main(int argc, char *argv[])
+int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
     const qint64 mib = argc > 1 ? atoll(argv[1]) : 1024;

@@ -2,7 +2,7 @@
 
 #include <cstdarg>
 
-void service_log(int priority, const char *format, ...)
+void service_log(int priority, const char* format, ...)
 {
     va_list args;
     va_start(args, format);

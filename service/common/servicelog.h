@@ -6,4 +6,4 @@
 #define MORVIK_LOG_IDENT "com.velta.morvik"
 
 // printf-style line to the system log at the given priority.
-void service_log(int priority, const char *format, ...) __attribute__((format(printf, 2, 3)));
+void service_log(int priority, const char* format, ...) __attribute__((format(printf, 2, 3)));

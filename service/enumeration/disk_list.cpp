@@ -20,7 +20,7 @@ const size_t kLineMax = 511;
 
 } // namespace
 
-void log_command_end(const char *method, int status)
+void log_command_end(const char* method, int status)
 {
     if (status == -1 || WIFSIGNALED(status))
         service_log(LOG_WARNING, "%s CMD_ABNORMAL_EXIT", method);
@@ -28,7 +28,7 @@ void log_command_end(const char *method, int status)
         service_log(LOG_WARNING, "%s WEXITSTATUS '%d'", method, WEXITSTATUS(status));
 }
 
-QStringList list_whole_disks(const char *method)
+QStringList list_whole_disks(const char* method)
 {
     QStringList disks;
     CommandPipe pipe;
@@ -46,7 +46,7 @@ QStringList list_whole_disks(const char *method)
     return disks;
 }
 
-QString find_system_disk(const char *method)
+QString find_system_disk(const char* method)
 {
     CommandPipe pipe;
     if (!pipe.open(kRootDevice) && !pipe.open(kBootDevice)) {

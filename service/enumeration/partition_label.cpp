@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 
-std::string partition_label(const char *part)
+std::string partition_label(const char* part)
 {
     if (!part)
         return std::string();
@@ -13,7 +13,7 @@ std::string partition_label(const char *part)
     if (blkid_get_cache(&cache, "/dev/null") != 0)
         return std::string();
     std::string label;
-    char *value = blkid_get_tag_value(cache, "LABEL", part);
+    char* value = blkid_get_tag_value(cache, "LABEL", part);
     if (value) {
         label = value;
         free(value);

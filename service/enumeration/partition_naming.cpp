@@ -6,9 +6,9 @@ std::string partition_size_text(unsigned long long bytes)
 {
     static const struct {
         double divisor;
-        const char *unit;
+        const char* unit;
     } units[] = {{1e3, "KB"}, {1e6, "MB"}, {1e9, "GB"}, {1e12, "TB"}};
-    for (const auto &unit : units) {
+    for (const auto& unit : units) {
         const double value = static_cast<double>(bytes) / unit.divisor;
         if (value < 1024) {
             // The value is shown in single precision, with the C locale's point.
@@ -20,8 +20,7 @@ std::string partition_size_text(unsigned long long bytes)
     return std::string();
 }
 
-std::string partition_display_name(const std::string &label, const std::string &sizeText,
-                                   const std::string &mountPoint)
+std::string partition_display_name(const std::string& label, const std::string& sizeText, const std::string& mountPoint)
 {
     if (label.empty())
         return mountPoint == "/" ? PARTITION_NAME_ROOT : sizeText;

@@ -19,5 +19,5 @@ std::string partition_size_text(unsigned long long bytes);
 // except that the desktop's data label mounted at /data and the root label
 // mounted at / get the fixed names; without a label the size text names it,
 // or the root name when it is mounted at /. mountPoint is the one df reports.
-std::string partition_display_name(const std::string &label, const std::string &sizeText,
-                                   const std::string &mountPoint);
+std::string partition_display_name(const std::string& label, const std::string& sizeText,
+                                   const std::string& mountPoint);

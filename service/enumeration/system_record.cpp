@@ -21,14 +21,14 @@ const Field kBiosVendor = {416, 64};
 const Field kBiosVersion = {480, 64};
 static_assert(480 + 64 == SYSTEM_RECORD_SIZE, "fields end with the record");
 
-void put(QByteArray &record, Field field, const QString &text)
+void put(QByteArray& record, Field field, const QString& text)
 {
     copy_text_field(record.data() + field.offset, static_cast<size_t>(field.width), text.toUtf8().toStdString());
 }
 
 } // namespace
 
-QByteArray build_system_record(const SystemRecordTexts &texts)
+QByteArray build_system_record(const SystemRecordTexts& texts)
 {
     QByteArray record(SYSTEM_RECORD_SIZE, '\0');
     put(record, kSystemName, texts.systemName);
@@ -43,7 +43,7 @@ QByteArray build_system_record(const SystemRecordTexts &texts)
     return record;
 }
 
-QByteArray system_information_record(const QString &sysdevname)
+QByteArray system_information_record(const QString& sysdevname)
 {
     SystemMessage message;
     SystemRecordTexts texts;

@@ -1,11 +1,11 @@
 #include "system_text.h"
 
-QString processor_text(const QString &line)
+QString processor_text(const QString& line)
 {
     return line.simplified();
 }
 
-QString controller_text(const QString &line)
+QString controller_text(const QString& line)
 {
     QString text = line;
     return text.remove(QLatin1Char('"'));

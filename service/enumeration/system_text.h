@@ -6,11 +6,11 @@
 
 // The processor name from a cpuinfo value: blanks trimmed at both ends and
 // inner runs collapsed to one.
-QString processor_text(const QString &line);
+QString processor_text(const QString& line);
 
 // The driver modules hwinfo names, without its double quotes
 // ("ahci", "sd_mod" gives ahci, sd_mod).
-QString controller_text(const QString &line);
+QString controller_text(const QString& line);
 
 // A memory size as whole GiB plus the whole MiB of the rest as a fraction,
 // with two decimals and the unit: 8264646656 gives "7.70 GB".

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-size_t utf8_fitting_length(const std::string &text, size_t maxBytes)
+size_t utf8_fitting_length(const std::string& text, size_t maxBytes)
 {
     if (text.size() <= maxBytes)
         return text.size();
@@ -14,7 +14,7 @@ size_t utf8_fitting_length(const std::string &text, size_t maxBytes)
     return length;
 }
 
-void copy_text_field(char *field, size_t width, const std::string &text)
+void copy_text_field(char* field, size_t width, const std::string& text)
 {
     if (!field || width == 0)
         return;

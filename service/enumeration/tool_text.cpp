@@ -2,14 +2,14 @@
 
 #include <cctype>
 
-std::string without_newline(const std::string &line)
+std::string without_newline(const std::string& line)
 {
     if (!line.empty() && line.back() == '\n')
         return line.substr(0, line.size() - 1);
     return line;
 }
 
-std::string disk_of_partition(const std::string &line)
+std::string disk_of_partition(const std::string& line)
 {
     size_t length = line.size();
     while (length > 0 && static_cast<unsigned char>(line[length - 1]) <= '9')
@@ -17,13 +17,13 @@ std::string disk_of_partition(const std::string &line)
     return line.substr(0, length);
 }
 
-bool mountpoint_is_visible(const std::string &mountpoint)
+bool mountpoint_is_visible(const std::string& mountpoint)
 {
     return !mountpoint.empty() && mountpoint.find("/boot") == std::string::npos
         && mountpoint.find("SWAP") == std::string::npos;
 }
 
-unsigned long long parse_decimal(const std::string &text)
+unsigned long long parse_decimal(const std::string& text)
 {
     size_t at = 0;
     while (at < text.size() && isspace(static_cast<unsigned char>(text[at])))

@@ -13,7 +13,8 @@ extern const char g_KeyRaw[32];
 //  - hex-parse key (string and file operations): String2ByteHex of g_Key;
 //  - hex-text key (block operations on buffers): String2ByteHexNew of g_Key.
 // Every operation derives its key when it starts. Results: 0 success, -1 failure.
-class CmdEncryptionDecryption {
+class CmdEncryptionDecryption
+{
 public:
     static CmdEncryptionDecryption* GetInstance();
 

@@ -61,8 +61,8 @@ int CmdEncryptionDecryption::EncryptionFile(const std::string& path, std::string
 }
 
 // Places the n bytes of block k at dest as the file's kind requires.
-static void place_block(bool firmware, long k, const unsigned char* read,
-                        const unsigned char* plain, long n, char* dest)
+static void place_block(bool firmware, long k, const unsigned char* read, const unsigned char* plain, long n,
+                        char* dest)
 {
     if (firmware && k * CIPHER_BLOCK <= PLAIN_PREFIX_LAST_OFFSET) {
         std::memcpy(dest, read, static_cast<size_t>(n));

@@ -8,7 +8,8 @@
 // One open disk for the length of one firmware download. Every piece goes out
 // as DOWNLOAD MICROCODE (0x92) subcommand 3 in the 48-bit ATA pass-through
 // form; the block offset of a piece travels in LBA bits 8 and up.
-class CmdUpdateApi {
+class CmdUpdateApi
+{
 public:
     explicit CmdUpdateApi(const std::string& devName);
     CmdUpdateApi(const CmdUpdateApi&) = delete;

@@ -16,11 +16,13 @@ FirmWareManager* FirmWareManager::Instance()
     return instance;
 }
 
-FirmWareManager::FirmWareManager() : m_firmware(new FirmwareOneTrunk)
+FirmWareManager::FirmWareManager()
+    : m_firmware(new FirmwareOneTrunk)
 {
 }
 
-FirmWareManager::FirmWareManager(Firmware* firmware) : m_firmware(firmware)
+FirmWareManager::FirmWareManager(Firmware* firmware)
+    : m_firmware(firmware)
 {
 }
 

@@ -7,7 +7,8 @@
 // Process-wide access point to the active firmware image. Every member
 // forwards to the image object; without one the int results are -1, the
 // unsigned ones all bits set and product_name empty.
-class FirmWareManager {
+class FirmWareManager
+{
 public:
     static FirmWareManager* Instance();
 

@@ -5,11 +5,13 @@
 
 std::mutex Firmware::fw_mutex;
 
-Firmware::Firmware() : m_length(0)
+Firmware::Firmware()
+    : m_length(0)
 {
 }
 
-Firmware::Firmware(const Firmware& other) : m_length(0)
+Firmware::Firmware(const Firmware& other)
+    : m_length(0)
 {
     *this = other;
 }

@@ -18,7 +18,8 @@ enum _SECTION_TYPE {
 
 // A firmware image held in memory: its stored path and an owned buffer that
 // grows to the largest file loaded. Results are 0 for success, -1 failure.
-class Firmware {
+class Firmware
+{
 public:
     Firmware();
     Firmware(const Firmware& other);

@@ -11,8 +11,7 @@ using namespace fwlayout;
 
 std::string FirmwareOneTrunk::product_name(int code)
 {
-    static const char* const names[] = {"R410", "R410E", "R420", "R420E",
-                                        "R510", "R510E", "R420Q", "R410Q"};
+    static const char* const names[] = {"R410", "R410E", "R420", "R420E", "R510", "R510E", "R420Q", "R410Q"};
     if (code < 1 || code > 8)
         return std::string();
     return names[code - 1];

@@ -20,7 +20,8 @@ struct FirmwareSection {
 // its section table and every segment of every section lie inside the file
 // that was loaded, and check_legal only sums words inside it. After a failed
 // load or analysis no download section is recorded, so no segment is served.
-class FirmwareOneTrunk : public Firmware {
+class FirmwareOneTrunk : public Firmware
+{
 public:
     FirmwareOneTrunk() = default;
 

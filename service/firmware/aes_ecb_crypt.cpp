@@ -1,6 +1,7 @@
 #include "aes_ecb_crypt.h"
 
-AesEcbSchedule::AesEcbSchedule() : m_mode(-1)
+AesEcbSchedule::AesEcbSchedule()
+    : m_mode(-1)
 {
     mbedtls_aes_init(&m_ctx);
 }
@@ -33,8 +34,8 @@ int AesEcbSchedule::crypt(const unsigned char input[16], unsigned char output[16
     return mbedtls_aes_crypt_ecb(&m_ctx, dir, input, output);
 }
 
-int aes_ecb_crypt(int mode, const unsigned char* key, unsigned int keybits,
-                  const unsigned char input[16], unsigned char output[16])
+int aes_ecb_crypt(int mode, const unsigned char* key, unsigned int keybits, const unsigned char input[16],
+                  unsigned char output[16])
 {
     AesEcbSchedule schedule;
     const int rc = schedule.prepare(mode, key, keybits);

@@ -14,12 +14,13 @@ constexpr int AES_ECB_BAD_MODE = 3;
 // Enciphers (mode 1) or deciphers (mode 0) one 16-byte block with the given
 // key, preparing the key schedule for this block alone. Returns 0, 3 for an
 // unknown mode, or the library's error code when the key is refused.
-int aes_ecb_crypt(int mode, const unsigned char* key, unsigned int keybits,
-                  const unsigned char input[16], unsigned char output[16]);
+int aes_ecb_crypt(int mode, const unsigned char* key, unsigned int keybits, const unsigned char input[16],
+                  unsigned char output[16]);
 
 // One expanded key schedule for a run of blocks under the same key and mode.
 // Block results equal those of aes_ecb_crypt; only the expansion is shared.
-class AesEcbSchedule {
+class AesEcbSchedule
+{
 public:
     AesEcbSchedule();
     ~AesEcbSchedule();

@@ -13,7 +13,7 @@ const int kMessageSize = 4096;
 
 } // namespace
 
-HotPlugThread::HotPlugThread(QObject *parent)
+HotPlugThread::HotPlugThread(QObject* parent)
     : QThread(parent)
 {
 }

@@ -19,7 +19,7 @@ const char kUdevPrefix[] = "libudev";
 const uint32_t kUdevMagic = 0xfeedcafe;
 const int kUdevHeaderSize = 40;
 
-uint32_t read_u32(const char *at)
+uint32_t read_u32(const char* at)
 {
     uint32_t value;
     memcpy(&value, at, sizeof(value));
@@ -30,7 +30,7 @@ uint32_t read_u32(const char *at)
 // message. The header's last bytes are a bit mask that need not end in a
 // zero byte, so walking the strings from the start could run the header into
 // the first property and miss it.
-int properties_offset(const char *buf, int len)
+int properties_offset(const char* buf, int len)
 {
     if (len < kUdevHeaderSize || memcmp(buf, kUdevPrefix, sizeof(kUdevPrefix)) != 0)
         return 0;
@@ -43,7 +43,7 @@ int properties_offset(const char *buf, int len)
 
 // Copies the value at value (ending at its zero or at end) into out. False
 // when it does not fit; *next is set past its terminator.
-bool copy_value(const char *value, const char *end, char (&out)[kValueMax + 1], const char **next)
+bool copy_value(const char* value, const char* end, char (&out)[kValueMax + 1], const char** next)
 {
     const size_t length = strnlen(value, static_cast<size_t>(end - value));
     *next = value + length + 1 > end ? end : value + length + 1;
@@ -56,18 +56,18 @@ bool copy_value(const char *value, const char *end, char (&out)[kValueMax + 1], 
 
 // Finds key in [from, end) and copies its value; false when it is missing or
 // too long.
-bool find_value(HotPlugThread *parser, const char *from, const char *end, const char *key,
-                char (&out)[kValueMax + 1], const char **next)
+bool find_value(HotPlugThread* parser, const char* from, const char* end, const char* key, char (&out)[kValueMax + 1],
+                const char** next)
 {
     if (from >= end)
         return false;
-    const char *value = parser->parse_key_value(from, static_cast<int>(end - from), key);
+    const char* value = parser->parse_key_value(from, static_cast<int>(end - from), key);
     return value && copy_value(value, end, out, next);
 }
 
 } // namespace
 
-const char *HotPlugThread::parse_key_value(const char *buf, int len, const char *key)
+const char* HotPlugThread::parse_key_value(const char* buf, int len, const char* key)
 {
     if (!buf || !key || len < 1)
         return nullptr;
@@ -82,15 +82,15 @@ const char *HotPlugThread::parse_key_value(const char *buf, int len, const char 
     return nullptr;
 }
 
-void HotPlugThread::parse_udevent_data(char *buf, int len)
+void HotPlugThread::parse_udevent_data(char* buf, int len)
 {
     if (!buf || len < 1)
         return;
-    const char *end = buf + len;
+    const char* end = buf + len;
     char action[kValueMax + 1];
     char devname[kValueMax + 1];
     char devtype[kValueMax + 1];
-    const char *next = nullptr;
+    const char* next = nullptr;
 
     if (!find_value(this, buf + properties_offset(buf, len), end, "ACTION=", action, &next))
         return;

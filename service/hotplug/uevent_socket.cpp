@@ -14,7 +14,7 @@ const unsigned kUeventGroups = 0xF;
 
 } // namespace
 
-int open_uevent_socket(unsigned port, bool *bindFailed)
+int open_uevent_socket(unsigned port, bool* bindFailed)
 {
     *bindFailed = false;
     // Close-on-exec: the service runs shell commands, which must not inherit it.
@@ -26,7 +26,7 @@ int open_uevent_socket(unsigned port, bool *bindFailed)
     address.nl_family = AF_NETLINK;
     address.nl_pid = port;
     address.nl_groups = kUeventGroups;
-    if (bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof(address)) != 0) {
+    if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
         const int error = errno;
         close(fd);
         errno = error;
@@ -39,7 +39,7 @@ int open_uevent_socket(unsigned port, bool *bindFailed)
     return fd;
 }
 
-bool uevent_sender_trusted(const struct msghdr &msg)
+bool uevent_sender_trusted(const struct msghdr& msg)
 {
     // The family and the port id are what count; umockdev's stand-in for
     // the channel reports an address that ends after the port id.
@@ -54,7 +54,7 @@ bool uevent_sender_trusted(const struct msghdr &msg)
         return true; // only the kernel sends from port id 0
     if (msg.msg_flags & MSG_CTRUNC)
         return false;
-    for (cmsghdr *cmsg = CMSG_FIRSTHDR(&msg); cmsg; cmsg = CMSG_NXTHDR(const_cast<msghdr *>(&msg), cmsg)) {
+    for (cmsghdr* cmsg = CMSG_FIRSTHDR(&msg); cmsg; cmsg = CMSG_NXTHDR(const_cast<msghdr*>(&msg), cmsg)) {
         if (cmsg->cmsg_level != SOL_SOCKET || cmsg->cmsg_type != SCM_CREDENTIALS
             || cmsg->cmsg_len < CMSG_LEN(sizeof(ucred)))
             continue;
@@ -65,7 +65,7 @@ bool uevent_sender_trusted(const struct msghdr &msg)
     return false;
 }
 
-int receive_trusted_uevent(int fd, char *buf, int size)
+int receive_trusted_uevent(int fd, char* buf, int size)
 {
     sockaddr_nl sender;
     memset(&sender, 0, sizeof(sender));

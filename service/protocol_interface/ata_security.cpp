@@ -10,7 +10,7 @@ const int kPasswordOffset = 2;
 const int kSecurityStatusByte = 256; // low byte of word 128
 } // namespace
 
-QByteArray ata_security_block(const QByteArray &password_utf8)
+QByteArray ata_security_block(const QByteArray& password_utf8)
 {
     if (password_utf8.size() > ATA_SECURITY_PASSWORD_BYTES)
         return QByteArray();
@@ -19,7 +19,7 @@ QByteArray ata_security_block(const QByteArray &password_utf8)
     return block;
 }
 
-int ata_security_command(PPROTOCOL_FUNC_S protocol, int handle, unsigned char command, QByteArray *block,
+int ata_security_command(PPROTOCOL_FUNC_S protocol, int handle, unsigned char command, QByteArray* block,
                          uint32_t count, uint32_t timeout)
 {
     CommandRecord record(handle);
@@ -32,7 +32,7 @@ int ata_security_command(PPROTOCOL_FUNC_S protocol, int handle, unsigned char co
     return protocol->send_cmd(&cmd);
 }
 
-bool ata_security_enabled(const QByteArray &identify)
+bool ata_security_enabled(const QByteArray& identify)
 {
     return identify.size() > kSecurityStatusByte && (identify.at(kSecurityStatusByte) & 0x02) != 0;
 }

@@ -38,8 +38,8 @@ static unsigned char ata_pass_through_byte2(int v_data_to, T_LENGTH v_t_length)
 }
 
 /* The bytes that the 28- and 48-bit forms share. */
-static void init_scsi_ata_low(unsigned char* v_cdb, unsigned char v_command, uint64_t v_lba,
-                              uint32_t v_count, uint16_t v_feature, unsigned char v_device)
+static void init_scsi_ata_low(unsigned char* v_cdb, unsigned char v_command, uint64_t v_lba, uint32_t v_count,
+                              uint16_t v_feature, unsigned char v_device)
 {
     v_cdb[0] = ATA_PASS_THROUGH_16;
     v_cdb[4] = (unsigned char)v_feature;
@@ -61,9 +61,9 @@ static void init_scsi_ata_high(unsigned char* v_cdb, uint64_t v_lba, uint32_t v_
     v_cdb[11] = (unsigned char)(v_lba >> 40);
 }
 
-void init_scsi_ata_28(unsigned char* v_cdb, unsigned char v_command, ATA_PROTOCOL_TYPE v_protocol,
-                      uint64_t v_lba, uint32_t v_sectors, int v_data_to, uint16_t v_feature,
-                      unsigned char v_device, T_LENGTH v_t_length)
+void init_scsi_ata_28(unsigned char* v_cdb, unsigned char v_command, ATA_PROTOCOL_TYPE v_protocol, uint64_t v_lba,
+                      uint32_t v_sectors, int v_data_to, uint16_t v_feature, unsigned char v_device,
+                      T_LENGTH v_t_length)
 {
     memset(v_cdb, 0, ATA_PASS_THROUGH_16_LEN);
     init_scsi_ata_low(v_cdb, v_command, v_lba, v_sectors, v_feature, v_device);
@@ -71,9 +71,9 @@ void init_scsi_ata_28(unsigned char* v_cdb, unsigned char v_command, ATA_PROTOCO
     v_cdb[2] = ata_pass_through_byte2(v_data_to, v_t_length);
 }
 
-void init_scsi_ata_48(unsigned char* v_cdb, unsigned char v_command, ATA_PROTOCOL_TYPE v_protocol,
-                      uint64_t v_lba, uint32_t v_sectors, int v_data_to, uint16_t v_feature,
-                      unsigned char v_device, T_LENGTH v_t_length)
+void init_scsi_ata_48(unsigned char* v_cdb, unsigned char v_command, ATA_PROTOCOL_TYPE v_protocol, uint64_t v_lba,
+                      uint32_t v_sectors, int v_data_to, uint16_t v_feature, unsigned char v_device,
+                      T_LENGTH v_t_length)
 {
     init_scsi_ata_low(v_cdb, v_command, v_lba, v_sectors, v_feature, v_device);
     init_scsi_ata_high(v_cdb, v_lba, v_sectors, v_feature);
@@ -107,16 +107,15 @@ int init_scsi_ata(unsigned char* v_cdb, unsigned char v_command, uint64_t v_lba,
     return PROTOCOL_OK;
 }
 
-int init_scsi_ata_protocol(unsigned char* v_cdb, unsigned int v_len, int v_data_to,
-                           const SCSI_ATA_PROTOCOL_S* v_record)
+int init_scsi_ata_protocol(unsigned char* v_cdb, unsigned int v_len, int v_data_to, const SCSI_ATA_PROTOCOL_S* v_record)
 {
     memset(v_cdb, 0, v_len);
     if (v_record->bit == ATA_COMMAND_48_BIT) {
-        init_scsi_ata_48(v_cdb, v_record->ata_command, v_record->protocol, v_record->lba, v_record->sectors,
-                         v_data_to, v_record->features, v_record->device, v_record->t_length);
+        init_scsi_ata_48(v_cdb, v_record->ata_command, v_record->protocol, v_record->lba, v_record->sectors, v_data_to,
+                         v_record->features, v_record->device, v_record->t_length);
     } else {
-        init_scsi_ata_28(v_cdb, v_record->ata_command, v_record->protocol, v_record->lba, v_record->sectors,
-                         v_data_to, v_record->features, v_record->device, v_record->t_length);
+        init_scsi_ata_28(v_cdb, v_record->ata_command, v_record->protocol, v_record->lba, v_record->sectors, v_data_to,
+                         v_record->features, v_record->device, v_record->t_length);
     }
     return PROTOCOL_OK;
 }

@@ -18,14 +18,14 @@ void init_scsi_cdb_16(unsigned char* v_cdb, unsigned char v_op, uint64_t v_lba, 
 
 /* ATA PASS-THROUGH(16) for a 28-bit command; zeroes the 16 bytes first.
  * LBA bits 27..24 are not placed in the device byte. */
-void init_scsi_ata_28(unsigned char* v_cdb, unsigned char v_command, ATA_PROTOCOL_TYPE v_protocol,
-                      uint64_t v_lba, uint32_t v_sectors, int v_data_to, uint16_t v_feature,
-                      unsigned char v_device, T_LENGTH v_t_length);
+void init_scsi_ata_28(unsigned char* v_cdb, unsigned char v_command, ATA_PROTOCOL_TYPE v_protocol, uint64_t v_lba,
+                      uint32_t v_sectors, int v_data_to, uint16_t v_feature, unsigned char v_device,
+                      T_LENGTH v_t_length);
 
 /* ATA PASS-THROUGH(16) for a 48-bit command; the caller zeroes the block. */
-void init_scsi_ata_48(unsigned char* v_cdb, unsigned char v_command, ATA_PROTOCOL_TYPE v_protocol,
-                      uint64_t v_lba, uint32_t v_sectors, int v_data_to, uint16_t v_feature,
-                      unsigned char v_device, T_LENGTH v_t_length);
+void init_scsi_ata_48(unsigned char* v_cdb, unsigned char v_command, ATA_PROTOCOL_TYPE v_protocol, uint64_t v_lba,
+                      uint32_t v_sectors, int v_data_to, uint16_t v_feature, unsigned char v_device,
+                      T_LENGTH v_t_length);
 
 /* ATA PASS-THROUGH(16) with protocol and width from G_ATA_COMMAND_ARY.
  * Returns PROTOCOL_OK, or PROTOCOL_ERR_NO_ATA_COMMAND leaving the block

@@ -8,8 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-static const char G_PROTOCOL_INTERFACE_VERSION[] =
-    "libprotocol_interface version:1.1.0 (2020-08-07 13时47分43秒)";
+static const char G_PROTOCOL_INTERFACE_VERSION[] = "libprotocol_interface version:1.1.0 (2020-08-07 13时47分43秒)";
 
 PROTOCOL_LIST_S sg_list = {nullptr};
 

@@ -20,13 +20,7 @@ typedef enum {
     SELECT_NVME_TYEP = 3
 } SELECT_PROTOCOL_TYPE;
 
-typedef enum {
-    DATA_TO_DEV = 0,
-    DATA_FROM_DEV = 1,
-    DATA_TO_FROM_DEV = 2,
-    DATA_UNKOWN = 3,
-    DATA_NONE = 4
-} DATA_TO;
+typedef enum { DATA_TO_DEV = 0, DATA_FROM_DEV = 1, DATA_TO_FROM_DEV = 2, DATA_UNKOWN = 3, DATA_NONE = 4 } DATA_TO;
 
 typedef enum {
     SCSI_CDB_6_BYTE = 6,
@@ -36,17 +30,9 @@ typedef enum {
     SCSI_CDB_32_BYTE = 32
 } SCSI_CDB_BYTE_LEN;
 
-typedef enum {
-    T_LENGTH_NO_DATA = 0,
-    T_LENGTH_FEATURE = 1,
-    T_LENGTH_SECTORS = 2,
-    T_LENGTH_STPSIU = 3
-} T_LENGTH;
+typedef enum { T_LENGTH_NO_DATA = 0, T_LENGTH_FEATURE = 1, T_LENGTH_SECTORS = 2, T_LENGTH_STPSIU = 3 } T_LENGTH;
 
-typedef enum {
-    ATA_COMMAND_28_BIT = 0,
-    ATA_COMMAND_48_BIT = 1
-} ATA_COMMAND_BIT_LEN;
+typedef enum { ATA_COMMAND_28_BIT = 0, ATA_COMMAND_48_BIT = 1 } ATA_COMMAND_BIT_LEN;
 
 /* PROTOCOL field values of ATA PASS-THROUGH (SCSI/ATA Translation). */
 typedef enum {
@@ -73,16 +59,10 @@ typedef enum {
     DLFW_ACTIVATE = 15
 } ATA_FW_DOWNLOAD_MODEL;
 
-typedef enum {
-    SEND_CMD_CDB = 0,
-    SEND_CMD_PROTOCOL = 1
-} SEND_CMD_TYPE;
+typedef enum { SEND_CMD_CDB = 0, SEND_CMD_PROTOCOL = 1 } SEND_CMD_TYPE;
 
 /* Carried in download requests; no operation reads it. */
-typedef enum {
-    DOWNLOAD_PIO_MODE = 0,
-    DOWNLOAD_DMA_MODE = 0
-} DOWNLOAD_MODE;
+typedef enum { DOWNLOAD_PIO_MODE = 0, DOWNLOAD_DMA_MODE = 0 } DOWNLOAD_MODE;
 
 /* A ready command block; scsi_cdb_len bytes of cdb are sent. */
 typedef struct cdb_cmd {
@@ -164,11 +144,11 @@ typedef struct protocol_cmd_s {
             SEND_CMD_U sc;
         } send_cmd;
     } u;
-    unsigned char data_to;     /* a DATA_TO value */
-    char* buffer;              /* owned by the caller */
+    unsigned char data_to; /* a DATA_TO value */
+    char* buffer;          /* owned by the caller */
     uint32_t buffer_len;
-    uint32_t timeout;          /* seconds */
-    unsigned char ext[512];    /* the first 64 bytes receive the sense data */
+    uint32_t timeout;       /* seconds */
+    unsigned char ext[512]; /* the first 64 bytes receive the sense data */
 } PROTOCOL_CMD_S, *PPROTOCOL_CMD_S;
 
 typedef struct protocol_list_s {

@@ -11,11 +11,11 @@
 #pragma pack(push, 1)
 typedef struct _smart_d0_data {
     unsigned char id;
-    unsigned char reserved0;   /* attribute flags, low byte */
-    unsigned char reserved1;   /* attribute flags, high byte */
+    unsigned char reserved0; /* attribute flags, low byte */
+    unsigned char reserved1; /* attribute flags, high byte */
     unsigned char current;
     unsigned char worst;
-    unsigned char raw[7];      /* 6-byte raw value (LSB first) and a vendor byte */
+    unsigned char raw[7]; /* 6-byte raw value (LSB first) and a vendor byte */
 } SMART_D0_DATA_ITEM;
 
 typedef struct _smart_d1_data {

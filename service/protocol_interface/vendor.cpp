@@ -9,9 +9,9 @@ const uint32_t G_VL_VENDOR_CMD[5] = {0x6A1D, 0x4C37, 0x2D93, 0x7B05, 0x7B05};
 namespace {
 
 const uint32_t kSectorSize = 512;
-const uint32_t kAtaCountMax = 256;      /* 28-bit count field, 0 standing for 256 */
-const uint32_t kScsiCountMax = 0xFFFF;  /* transfer length of READ(10)/WRITE(10) */
-const uint32_t kLogCountMax = 0xFFFF;   /* 48-bit count field of READ/WRITE LOG EXT */
+const uint32_t kAtaCountMax = 256;     /* 28-bit count field, 0 standing for 256 */
+const uint32_t kScsiCountMax = 0xFFFF; /* transfer length of READ(10)/WRITE(10) */
+const uint32_t kLogCountMax = 0xFFFF;  /* 48-bit count field of READ/WRITE LOG EXT */
 const unsigned char kReadLogExt = 0x2F;
 const unsigned char kWriteLogExt = 0x3F;
 
@@ -25,8 +25,8 @@ bool count_fits(PPROTOCOL_FUNC_S protocol, uint32_t sectors)
     return sectors >= 1 && sectors <= kAtaCountMax;
 }
 
-PROTOCOL_STATUS transfer(PPROTOCOL_FUNC_S protocol, int handle, uint32_t lba, bool read, char* buffer,
-                         uint32_t sectors, uint32_t timeout)
+PROTOCOL_STATUS transfer(PPROTOCOL_FUNC_S protocol, int handle, uint32_t lba, bool read, char* buffer, uint32_t sectors,
+                         uint32_t timeout)
 {
     if (!count_fits(protocol, sectors) || (sectors > 0 && buffer == nullptr))
         return PROTOCOL_ERR_BUFFER_SIZE;

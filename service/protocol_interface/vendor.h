@@ -7,19 +7,19 @@
 #include "protocol_interface.h"
 
 typedef struct vl_vendor_cmd {
-    unsigned char rw;          /* non-zero: the data phase reads from the drive */
-    char* args;                /* argument sectors */
+    unsigned char rw; /* non-zero: the data phase reads from the drive */
+    char* args;       /* argument sectors */
     uint32_t args_sectors;
-    char* data;                /* data sectors */
+    char* data; /* data sectors */
     uint32_t data_sectors;
-    uint32_t args_timeout;     /* seconds */
-    uint32_t data_timeout;     /* seconds */
+    uint32_t args_timeout; /* seconds */
+    uint32_t data_timeout; /* seconds */
     SELECT_PROTOCOL_TYPE ptl;
 } VL_VENDOR_CMD;
 
 typedef struct vl_vendor_one_cmd {
-    uint32_t timeout;          /* seconds */
-    uint32_t rw;               /* non-zero: read */
+    uint32_t timeout; /* seconds */
+    uint32_t rw;      /* non-zero: read */
     uint64_t lba;
     unsigned char* buffer;
     uint32_t buffer_len;

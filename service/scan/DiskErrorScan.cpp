@@ -2,12 +2,12 @@
 
 #include "servicelog.h"
 
-DiskErrorScan::DiskErrorScan(QObject *parent)
+DiskErrorScan::DiskErrorScan(QObject* parent)
     : QThread(parent)
 {
 }
 
-void DiskErrorScan::set_param(const DISK_ERRORSCAN_PARAM &param)
+void DiskErrorScan::set_param(const DISK_ERRORSCAN_PARAM& param)
 {
     m_param = param;
     service_log(LOG_INFO, "%s", m_param.toStr().toLocal8Bit().constData());

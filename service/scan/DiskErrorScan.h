@@ -15,10 +15,10 @@ class DiskErrorScan : public QThread
     Q_OBJECT
 
 public:
-    explicit DiskErrorScan(QObject *parent = nullptr);
+    explicit DiskErrorScan(QObject* parent = nullptr);
 
     // Takes the parameters of the next scan. Not while busy().
-    void set_param(const DISK_ERRORSCAN_PARAM &param);
+    void set_param(const DISK_ERRORSCAN_PARAM& param);
     // Asks a running scan to end after its current block.
     void stop();
     // True from set_param until the scan has sent work_done, while its
@@ -41,9 +41,9 @@ protected:
 private:
     int read_check();
     int write_check();
-    int read_block(int fd, char *buffer, unsigned long long length, unsigned long long position);
+    int read_block(int fd, char* buffer, unsigned long long length, unsigned long long position);
     // One block of the write check: SCAN_BLOCK_GOOD or SCAN_BLOCK_BAD.
-    int write_block(int fd, const char *pattern, char *back, unsigned long long length, unsigned long long offset);
+    int write_block(int fd, const char* pattern, char* back, unsigned long long length, unsigned long long offset);
     void finish(int status);
 
     unsigned long long m_readTotal = 0;

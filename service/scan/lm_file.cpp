@@ -3,7 +3,7 @@
 #include <cerrno>
 #include <fcntl.h>
 
-int lm_open(const char *path, int flags, int *fd)
+int lm_open(const char* path, int flags, int* fd)
 {
     int mode = O_CLOEXEC;
     switch (flags & LM_OPEN_READWRITE) {

@@ -15,4 +15,4 @@ enum {
 // Opens path with the LM_OPEN_* flags; a created file gets the permission
 // bits 0777 before the process's file-creation mask. Returns 0 and the
 // descriptor in *fd, or errno.
-int lm_open(const char *path, int flags, int *fd);
+int lm_open(const char* path, int flags, int* fd);

@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <unistd.h>
 
-int DiskErrorScan::read_block(int fd, char *buffer, unsigned long long length, unsigned long long position)
+int DiskErrorScan::read_block(int fd, char* buffer, unsigned long long length, unsigned long long position)
 {
     // A read that fails part-way returns the readable head as a short count
     // and the error only on the next read, so the block is read to its end.
@@ -37,7 +37,7 @@ int DiskErrorScan::read_check()
 {
     service_log(LOG_INFO, "disk scan error read check begin.");
     const unsigned long long blockSize = m_param.blocksize;
-    char *buffer = blockSize ? static_cast<char *>(calloc(1, blockSize)) : nullptr;
+    char* buffer = blockSize ? static_cast<char*>(calloc(1, blockSize)) : nullptr;
     int status = DISK_SCAN_OK;
     int fd = -1;
     if (!buffer) {

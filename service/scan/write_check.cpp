@@ -38,7 +38,7 @@ int transfer_error(ssize_t done, unsigned long long length)
 // first (a link goes, never what it points to), and the file is created only
 // if nothing of that name is there by then, so the service writes nothing it
 // did not create itself.
-int create_scratch(const char *path, int extraFlags, int *fd)
+int create_scratch(const char* path, int extraFlags, int* fd)
 {
     unlink(path);
     const int flags = LM_OPEN_READWRITE | LM_OPEN_CREATE | LM_OPEN_EXCLUSIVE | LM_OPEN_NOFOLLOW | LM_OPEN_TRUNCATE;
@@ -47,7 +47,7 @@ int create_scratch(const char *path, int extraFlags, int *fd)
 
 } // namespace
 
-int DiskErrorScan::write_block(int fd, const char *pattern, char *back, unsigned long long length,
+int DiskErrorScan::write_block(int fd, const char* pattern, char* back, unsigned long long length,
                                unsigned long long offset)
 {
     memset(back, 0, length);
@@ -75,8 +75,8 @@ int DiskErrorScan::write_block(int fd, const char *pattern, char *back, unsigned
 int DiskErrorScan::write_check()
 {
     const unsigned long long blockSize = m_param.writeblocksize;
-    char *pattern = blockSize ? static_cast<char *>(malloc(blockSize)) : nullptr;
-    char *back = blockSize ? static_cast<char *>(malloc(blockSize)) : nullptr;
+    char* pattern = blockSize ? static_cast<char*>(malloc(blockSize)) : nullptr;
+    char* back = blockSize ? static_cast<char*>(malloc(blockSize)) : nullptr;
     if (!pattern || !back) {
         free(pattern);
         free(back);

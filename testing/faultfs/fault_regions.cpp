@@ -6,11 +6,11 @@
 
 namespace {
 
-bool parse_size(const char *text, uint64_t *value)
+bool parse_size(const char* text, uint64_t* value)
 {
     if (!text || !*text)
         return false;
-    char *end = nullptr;
+    char* end = nullptr;
     errno = 0;
     const unsigned long long number = strtoull(text, &end, 10);
     if (errno != 0 || end == text)
@@ -30,9 +30,9 @@ bool parse_size(const char *text, uint64_t *value)
     return true;
 }
 
-bool parse_region(const char *text, FaultConfig::Region *region)
+bool parse_region(const char* text, FaultConfig::Region* region)
 {
-    const char *colon = strchr(text, ':');
+    const char* colon = strchr(text, ':');
     if (!colon)
         return false;
     const size_t headLength = static_cast<size_t>(colon - text);
@@ -48,7 +48,7 @@ bool parse_region(const char *text, FaultConfig::Region *region)
 
 bool FaultConfig::touchesBad(uint64_t offset, uint64_t length) const
 {
-    for (const Region &region : bad) {
+    for (const Region& region : bad) {
         if (offset < region.offset + region.length && region.offset < offset + length)
             return true;
     }
@@ -60,14 +60,14 @@ bool FaultConfig::touchesHold(uint64_t offset, uint64_t length) const
     return hold && offset <= holdAt && holdAt - offset < length;
 }
 
-bool parse_fault_config(int argc, char **argv, FaultConfig *config, const char **error)
+bool parse_fault_config(int argc, char** argv, FaultConfig* config, const char** error)
 {
     if (argc < 1 || !parse_size(argv[0], &config->size)) {
         *error = "SIZE missing or not a size";
         return false;
     }
     for (int i = 1; i < argc; ++i) {
-        const char *arg = argv[i];
+        const char* arg = argv[i];
         if (strncmp(arg, "--bad=", 6) == 0) {
             FaultConfig::Region region;
             if (!parse_region(arg + 6, &region)) {

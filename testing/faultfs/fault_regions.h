@@ -6,10 +6,8 @@
 // What the served file looks like: its size, the byte ranges whose reads
 // fail, a pause before every read, and the byte whose first read waits to be
 // released.
-struct FaultConfig
-{
-    struct Region
-    {
+struct FaultConfig {
+    struct Region {
         uint64_t offset;
         uint64_t length;
     };

@@ -58,7 +58,7 @@ void hold_if_asked(uint64_t offset, uint64_t length)
     g_holding = false;
 }
 
-int fs_getattr(const char *path, struct stat *st, struct fuse_file_info *)
+int fs_getattr(const char* path, struct stat* st, struct fuse_file_info*)
 {
     memset(st, 0, sizeof(*st));
     if (strcmp(path, "/") == 0) {
@@ -80,7 +80,7 @@ int fs_getattr(const char *path, struct stat *st, struct fuse_file_info *)
     return -ENOENT;
 }
 
-int fs_readdir(const char *path, void *buf, fuse_fill_dir_t fill, off_t, struct fuse_file_info *,
+int fs_readdir(const char* path, void* buf, fuse_fill_dir_t fill, off_t, struct fuse_file_info*,
                enum fuse_readdir_flags)
 {
     if (strcmp(path, "/") != 0)
@@ -91,7 +91,7 @@ int fs_readdir(const char *path, void *buf, fuse_fill_dir_t fill, off_t, struct 
     return 0;
 }
 
-int fs_open(const char *path, struct fuse_file_info *fi)
+int fs_open(const char* path, struct fuse_file_info* fi)
 {
     if (strcmp(path, kFilePath) != 0)
         return -ENOENT;
@@ -111,7 +111,7 @@ int fs_truncate(const char* path, off_t size, struct fuse_file_info*)
     return 0;
 }
 
-int fs_read(const char *path, char *buf, size_t size, off_t offset, struct fuse_file_info *)
+int fs_read(const char* path, char* buf, size_t size, off_t offset, struct fuse_file_info*)
 {
     if (strcmp(path, kFilePath) != 0)
         return -ENOENT;
@@ -132,14 +132,14 @@ int fs_read(const char *path, char *buf, size_t size, off_t offset, struct fuse_
 
 } // namespace
 
-int main(int argc, char **argv)
+int main(int argc, char** argv)
 {
     if (argc < 3) {
         fprintf(stderr, "usage: %s MOUNTPOINT SIZE [--bad=OFFSET:LENGTH]... [--delay-ms=N] [--hold-at=OFFSET]\n",
                 argv[0]);
         return 2;
     }
-    const char *error = "";
+    const char* error = "";
     if (!parse_fault_config(argc - 2, argv + 2, &g_config, &error)) {
         fprintf(stderr, "%s: %s\n", argv[0], error);
         return 2;

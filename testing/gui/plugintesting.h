@@ -93,6 +93,7 @@ inline QStringList loadedNames()
 {
     QStringList names;
     for (QPluginLoader* loader : PluginManager::Instance()->allPlugins())
-        names << loader->metaData().value(QStringLiteral("MetaData")).toObject().value(QStringLiteral("name")).toString();
+        names
+            << loader->metaData().value(QStringLiteral("MetaData")).toObject().value(QStringLiteral("name")).toString();
     return names;
 }

@@ -45,7 +45,10 @@ public:
 
     // The theme of the program and the title bar's copy of it.
     void writeTheme(const QByteArray& content) const { write(QStringLiteral("files/config/darkblack.css"), content); }
-    void writeTitleBarTheme(const QByteArray& content) const { write(QStringLiteral("entries/GConf/darkblack.css"), content); }
+    void writeTitleBarTheme(const QByteArray& content) const
+    {
+        write(QStringLiteral("entries/GConf/darkblack.css"), content);
+    }
 
 private:
     QString m_previous;

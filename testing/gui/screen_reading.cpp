@@ -56,8 +56,8 @@ QList<QRect> tabRects(const QImage& image, const QRect& window)
     QList<QRect> tabs;
     // Tabs are filled rectangles of 149 x 29 in one column on the left.
     for (int y = strip + 50; y < window.bottom() - kTabHeight; ++y) {
-        const QList<ColourRun> runs = colourRuns(image, y, window.left(), window.left() + kTabWidth + 20, colours,
-                                                 kTabWidth - 10);
+        const QList<ColourRun> runs =
+            colourRuns(image, y, window.left(), window.left() + kTabWidth + 20, colours, kTabWidth - 10);
         if (runs.isEmpty())
             continue;
         tabs << QRect(runs.first().x, y, runs.first().length, kTabHeight - 1);

@@ -8,8 +8,7 @@
 // Reading the program's window from a screenshot, by the solid colours of
 // the shipped theme.
 
-struct ColourRun
-{
+struct ColourRun {
     int x;      // first pixel
     int length; // pixels
     QRgb colour;

@@ -55,9 +55,9 @@ bool XSession::start(QString* error)
 {
     const QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     m_xvfb = startTied(QStringLiteral("Xvfb"),
-                       {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
-                        QStringLiteral("%1x%2x24").arg(kScreenWidth).arg(kScreenHeight), QStringLiteral("-nolisten"),
-                        QStringLiteral("tcp")},
+                       {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                        QStringLiteral("0"), QStringLiteral("%1x%2x24").arg(kScreenWidth).arg(kScreenHeight),
+                        QStringLiteral("-nolisten"), QStringLiteral("tcp")},
                        env, QString());
     if (!m_xvfb) {
         *error = QStringLiteral("Xvfb did not start");
@@ -133,15 +133,16 @@ QString XSession::run(const QString& program, const QStringList& arguments, int 
 
 QStringList XSession::windowsNamed(const QString& pattern) const
 {
-    return run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                           QStringLiteral("--name"), pattern})
+    return run(QStringLiteral("xdotool"),
+               {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), pattern})
         .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
 QStringList XSession::windowsOfProcess(qint64 pid) const
 {
-    return run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                           QStringLiteral("--pid"), QString::number(pid)})
+    return run(QStringLiteral("xdotool"),
+               {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
+                QString::number(pid)})
         .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 

@@ -4,7 +4,7 @@
 
 namespace testing {
 
-int updateFirmware(Machine &machine, const QString &device, const QString &path, int protocolType)
+int updateFirmware(Machine& machine, const QString& device, const QString& path, int protocolType)
 {
     machine.clearCommandLogs();
     return machine.callInt(QStringLiteral("updateFW"), {device, path, protocolType}, 120000);

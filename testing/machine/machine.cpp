@@ -12,7 +12,7 @@
 
 namespace testing {
 
-Machine::Machine(const QString &workDir)
+Machine::Machine(const QString& workDir)
     : m_testbed(new simdrive::SimTestbed(workDir.toStdString()))
 {
     if (!m_testbed->isValid())
@@ -27,18 +27,18 @@ Machine::~Machine()
     m_loopDisks.clear();
 }
 
-QString Machine::drivePath(const QString &file)
+QString Machine::drivePath(const QString& file)
 {
     return QStringLiteral(MORVIK_TEST_DRIVES_DIR "/") + file;
 }
 
-bool Machine::fail(const QString &message)
+bool Machine::fail(const QString& message)
 {
     m_error = message;
     return false;
 }
 
-bool Machine::addDrive(const QString &name, const QString &descriptionText)
+bool Machine::addDrive(const QString& name, const QString& descriptionText)
 {
     simdrive::DriveDescription parsed;
     std::string error;
@@ -47,7 +47,7 @@ bool Machine::addDrive(const QString &name, const QString &descriptionText)
     return addDrive(name, parsed);
 }
 
-bool Machine::addDrive(const QString &name, const simdrive::DriveDescription &description)
+bool Machine::addDrive(const QString& name, const simdrive::DriveDescription& description)
 {
     std::string error;
     if (!m_testbed->isValid() || m_testbed->addDrive(name.toStdString(), description, &error) == nullptr)
@@ -56,7 +56,7 @@ bool Machine::addDrive(const QString &name, const simdrive::DriveDescription &de
     return true;
 }
 
-bool Machine::addDriveFile(const QString &name, const QString &file)
+bool Machine::addDriveFile(const QString& name, const QString& file)
 {
     const QString path = QFileInfo(file).isAbsolute() ? file : drivePath(file);
     std::string error;
@@ -66,18 +66,18 @@ bool Machine::addDriveFile(const QString &name, const QString &file)
     return true;
 }
 
-simdrive::SimDrive *Machine::drive(const QString &name) const
+simdrive::SimDrive* Machine::drive(const QString& name) const
 {
     return m_testbed->drive(name.toStdString());
 }
 
 void Machine::clearCommandLogs()
 {
-    for (const QString &name : qAsConst(m_names))
+    for (const QString& name : qAsConst(m_names))
         drive(name)->clearCommandLog();
 }
 
-bool Machine::setSystemDisk(const QString &name)
+bool Machine::setSystemDisk(const QString& name)
 {
     m_systemDisk = name;
     return writeMountTable();
@@ -92,8 +92,8 @@ bool Machine::writeMountTable()
                      .toUtf8();
     QByteArray swaps("Filename\t\t\t\tType\t\tSize\t\tUsed\t\tPriority\n");
     int id = 40;
-    for (const auto &entry : m_loopDisks) {
-        const LoopBackedDisk &disk = *entry.second;
+    for (const auto& entry : m_loopDisks) {
+        const LoopBackedDisk& disk = *entry.second;
         for (int number = 1; number <= disk.partitionCount(); ++number) {
             const QString node = QStringLiteral("/dev/%1%2").arg(entry.first).arg(number);
             if (disk.shownAsSwap(number))
@@ -123,8 +123,8 @@ bool Machine::writeMountTable()
     return true;
 }
 
-bool Machine::addLoopBackedDrive(const QString &name, const QString &descriptionText,
-                                 const QVector<PartitionSpec> &partitions)
+bool Machine::addLoopBackedDrive(const QString& name, const QString& descriptionText,
+                                 const QVector<PartitionSpec>& partitions)
 {
     simdrive::DriveDescription description;
     std::string error;
@@ -139,7 +139,7 @@ bool Machine::addLoopBackedDrive(const QString &name, const QString &description
     if (!m_testbed->isValid()
         || m_testbed->addBlockBackedDrive(name.toStdString(), description, disk->backing(), &error) == nullptr)
         return fail(name + QStringLiteral(": ") + QString::fromStdString(error));
-    LoopBackedDisk &added = *disk;
+    LoopBackedDisk& added = *disk;
     m_loopDisks[name] = std::move(disk);
     m_names << name;
     if (!m_testbed->addSataHost(name.toStdString(), &error))
@@ -155,15 +155,15 @@ bool Machine::addLoopBackedDrive(const QString &name, const QString &description
     return writeMountTable();
 }
 
-LoopBackedDisk *Machine::loopBackedDisk(const QString &name) const
+LoopBackedDisk* Machine::loopBackedDisk(const QString& name) const
 {
     const auto it = m_loopDisks.find(name);
     return it == m_loopDisks.end() ? nullptr : it->second.get();
 }
 
-QString Machine::mountPartition(const QString &name, int number)
+QString Machine::mountPartition(const QString& name, int number)
 {
-    LoopBackedDisk *disk = loopBackedDisk(name);
+    LoopBackedDisk* disk = loopBackedDisk(name);
     if (disk == nullptr) {
         fail(name + QStringLiteral(" is no loop-backed drive"));
         return QString();
@@ -176,9 +176,9 @@ QString Machine::mountPartition(const QString &name, int number)
     return dir;
 }
 
-bool Machine::unmountPartition(const QString &name, int number)
+bool Machine::unmountPartition(const QString& name, int number)
 {
-    LoopBackedDisk *disk = loopBackedDisk(name);
+    LoopBackedDisk* disk = loopBackedDisk(name);
     if (disk == nullptr)
         return fail(name + QStringLiteral(" is no loop-backed drive"));
     if (!disk->unmount(number))
@@ -186,7 +186,7 @@ bool Machine::unmountPartition(const QString &name, int number)
     return writeMountTable();
 }
 
-bool Machine::start(const QProcessEnvironment &extraEnv)
+bool Machine::start(const QProcessEnvironment& extraEnv)
 {
     if (!m_testbed->isValid())
         return fail(QStringLiteral("the umockdev testbed could not be made"));
@@ -209,26 +209,25 @@ void Machine::stop()
     m_rig.stop();
 }
 
-bool Machine::plugIn(const QString &name, const QString &descriptionFile)
+bool Machine::plugIn(const QString& name, const QString& descriptionFile)
 {
     return addDriveFile(name, descriptionFile) && sendDiskEvent("add", name);
 }
 
-bool Machine::pullOut(const QString &name)
+bool Machine::pullOut(const QString& name)
 {
     return sendDiskEvent("remove", name);
 }
 
 // A kernel-style uevent: "action@devpath", then KEY=value strings, each
 // ending in a zero byte.
-bool Machine::sendDiskEvent(const char *action, const QString &name)
+bool Machine::sendDiskEvent(const char* action, const QString& name)
 {
-    const QByteArray devpath =
-        "/devices/pci0000:00/0000:00:1f.2/ata1/host0/target0:0:0/0:0:0:0/block/" + name.toUtf8();
+    const QByteArray devpath = "/devices/pci0000:00/0000:00:1f.2/ata1/host0/target0:0:0/0:0:0:0/block/" + name.toUtf8();
     QByteArray message = QByteArray(action) + '@' + devpath + '\0';
-    for (const QByteArray &property : {QByteArray("ACTION=") + action, "DEVPATH=" + devpath,
-                                       QByteArray("SUBSYSTEM=block"), "DEVNAME=/dev/" + name.toUtf8(),
-                                       QByteArray("DEVTYPE=disk")})
+    for (const QByteArray& property :
+         {QByteArray("ACTION=") + action, "DEVPATH=" + devpath, QByteArray("SUBSYSTEM=block"),
+          "DEVNAME=/dev/" + name.toUtf8(), QByteArray("DEVTYPE=disk")})
         message += property + '\0';
     if (!simdrive::SimTestbed::sendToEventSocket(m_eventSocket.toStdString(), message.constData(),
                                                  size_t(message.size())))
@@ -236,27 +235,27 @@ bool Machine::sendDiskEvent(const char *action, const QString &name)
     return true;
 }
 
-QDBusMessage Machine::call(const QString &method, const QVariantList &args, int timeoutMs)
+QDBusMessage Machine::call(const QString& method, const QVariantList& args, int timeoutMs)
 {
     return m_rig.call(method, args, timeoutMs);
 }
 
-int Machine::callInt(const QString &method, const QVariantList &args, int timeoutMs)
+int Machine::callInt(const QString& method, const QVariantList& args, int timeoutMs)
 {
     return intOf(call(method, args, timeoutMs));
 }
 
-QByteArray Machine::callBytes(const QString &method, const QVariantList &args, int timeoutMs)
+QByteArray Machine::callBytes(const QString& method, const QVariantList& args, int timeoutMs)
 {
     return bytesOf(call(method, args, timeoutMs));
 }
 
-QStringList Machine::callList(const QString &method, const QVariantList &args, int timeoutMs)
+QStringList Machine::callList(const QString& method, const QVariantList& args, int timeoutMs)
 {
     return listOf(call(method, args, timeoutMs));
 }
 
-QString driveText(const QString &extraLines)
+QString driveText(const QString& extraLines)
 {
     return QStringLiteral("model = VELTA SSD 512G\nserial = VLT5120A00009999\nfirmware = VT1.2.0\n"
                           "vendor_byte = 0x56\nproduct_marker = VELTA-SATA3-01\nsectors = 1000215216\n"

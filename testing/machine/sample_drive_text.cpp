@@ -6,7 +6,7 @@
 
 namespace testing {
 
-QString sampleDriveText(const QString &file)
+QString sampleDriveText(const QString& file)
 {
     QFile sample(Machine::drivePath(file));
     if (!sample.open(QIODevice::ReadOnly))

@@ -24,12 +24,11 @@ static void on_sigterm(int sig)
     (void)written;
 }
 
-static void *checker(void *unused)
+static void* checker(void* unused)
 {
     (void)unused;
     char byte;
-    while (read(wake[0], &byte, 1) != 1) {
-    }
+    while (read(wake[0], &byte, 1) != 1) {}
     _exit(__lsan_do_recoverable_leak_check() ? 23 : 0);
     return NULL;
 }

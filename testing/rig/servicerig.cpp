@@ -18,7 +18,7 @@ namespace {
 const char kServiceName[] = "com.velta.morvik.dbus";
 const char kPolkitName[] = "org.freedesktop.PolicyKit1";
 
-QString readFile(const QString &path)
+QString readFile(const QString& path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -26,7 +26,7 @@ QString readFile(const QString &path)
     return QString::fromUtf8(file.readAll());
 }
 
-bool writeFile(const QString &path, const QByteArray &data)
+bool writeFile(const QString& path, const QByteArray& data)
 {
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(data) == data.size();
@@ -41,7 +41,9 @@ bool g_serviceReported = false;
 void failAtExit()
 {
     if (g_serviceReported) {
-        std::fprintf(stderr, "ServiceRig: morvik-service reported sanitizer errors or did not end cleanly (above); the test fails\n");
+        std::fprintf(
+            stderr,
+            "ServiceRig: morvik-service reported sanitizer errors or did not end cleanly (above); the test fails\n");
         std::fflush(stderr);
         _exit(1);
     }
@@ -51,7 +53,7 @@ void failAtExit()
 // sanitizer report (each ends with a "SUMMARY: <name>Sanitizer: ..." line) or
 // when the service did not end by itself with status 0 after SIGTERM: then
 // its leak check never ran to its end.
-void checkServiceOutput(qint64 pid, const QString &output, bool endedAfterCheck)
+void checkServiceOutput(qint64 pid, const QString& output, bool endedAfterCheck)
 {
     const bool reported = output.contains(QRegularExpression(QStringLiteral("SUMMARY: [A-Za-z]*Sanitizer")));
     if (!reported && endedAfterCheck)
@@ -66,7 +68,7 @@ void checkServiceOutput(qint64 pid, const QString &output, bool endedAfterCheck)
 }
 
 // Adds options to an ASAN_OPTIONS-style list; later ones win.
-void appendOptions(QProcessEnvironment &env, const QString &variable, const QString &options)
+void appendOptions(QProcessEnvironment& env, const QString& variable, const QString& options)
 {
     const QString old = env.value(variable);
     env.insert(variable, old.isEmpty() ? options : old + QLatin1Char(':') + options);
@@ -79,9 +81,9 @@ ServiceRig::ServiceRig()
     : m_connectionName(QStringLiteral("rig-") + QUuid::createUuid().toString(QUuid::WithoutBraces))
 {
     // polkitd and unprivileged callers must reach the socket inside.
-    QFile::setPermissions(m_dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
-                                            | QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther
-                                            | QFile::ExeOther);
+    QFile::setPermissions(m_dir.path(),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup
+                              | QFile::ReadOther | QFile::ExeOther);
     m_socket = m_dir.path() + QStringLiteral("/bus");
 }
 
@@ -117,7 +119,7 @@ QDBusConnection ServiceRig::connection() const
     return QDBusConnection(m_connectionName);
 }
 
-bool ServiceRig::start(const QProcessEnvironment &extraEnv)
+bool ServiceRig::start(const QProcessEnvironment& extraEnv)
 {
     if (!startBus())
         return reportStartFailure("dbus-daemon");
@@ -128,10 +130,10 @@ bool ServiceRig::start(const QProcessEnvironment &extraEnv)
     return true;
 }
 
-bool ServiceRig::reportStartFailure(const char *program) const
+bool ServiceRig::reportStartFailure(const char* program) const
 {
     std::fprintf(stderr, "ServiceRig: %s did not start; what the rig's programs wrote:\n", program);
-    for (const char *log : {"bus.log", "polkitd.log", "service.log"}) {
+    for (const char* log : {"bus.log", "polkitd.log", "service.log"}) {
         const QString text = readFile(m_dir.path() + QLatin1Char('/') + QLatin1String(log));
         std::fprintf(stderr, "--- %s\n%s\n", log, text.toLocal8Bit().constData());
     }
@@ -178,10 +180,10 @@ bool ServiceRig::startPolkit()
     return m_polkit->waitForStarted(5000) && waitForName(QString::fromLatin1(kPolkitName), m_polkit.get(), 15000);
 }
 
-bool ServiceRig::startService(const QProcessEnvironment &extraEnv)
+bool ServiceRig::startService(const QProcessEnvironment& extraEnv)
 {
     QProcessEnvironment env = clientEnvironment();
-    for (const QString &key : extraEnv.keys())
+    for (const QString& key : extraEnv.keys())
         env.insert(key, extraEnv.value(key));
 #ifdef MORVIK_RIG_SANITIZED
     // A leak check when the service gets SIGTERM, preloaded after umockdev's
@@ -190,8 +192,9 @@ bool ServiceRig::startService(const QProcessEnvironment &extraEnv)
     // log: a log_path file would make ASan call mkdir() at start-up, before
     // umockdev's preload is ready for it, and crash.
     const QString preload = env.value(QStringLiteral("LD_PRELOAD"));
-    env.insert(QStringLiteral("LD_PRELOAD"), (preload.isEmpty() ? QString() : preload + QLatin1Char(':'))
-                                                 + QStringLiteral(MORVIK_RIG_LEAKCHECK_PRELOAD));
+    env.insert(QStringLiteral("LD_PRELOAD"),
+               (preload.isEmpty() ? QString() : preload + QLatin1Char(':'))
+                   + QStringLiteral(MORVIK_RIG_LEAKCHECK_PRELOAD));
     appendOptions(env, QStringLiteral("ASAN_OPTIONS"), QStringLiteral("verify_asan_link_order=0:log_path=stderr"));
     appendOptions(env, QStringLiteral("UBSAN_OPTIONS"), QStringLiteral("log_path=stderr"));
 #endif
@@ -206,9 +209,9 @@ bool ServiceRig::startService(const QProcessEnvironment &extraEnv)
     return waitForName(QString::fromLatin1(kServiceName), m_service.get(), 15000);
 }
 
-bool ServiceRig::waitForName(const QString &name, QProcess *owner, int timeoutMs)
+bool ServiceRig::waitForName(const QString& name, QProcess* owner, int timeoutMs)
 {
-    QDBusConnectionInterface *bus = connection().interface();
+    QDBusConnectionInterface* bus = connection().interface();
     QElapsedTimer timer;
     timer.start();
     while (timer.elapsed() < timeoutMs) {
@@ -221,7 +224,7 @@ bool ServiceRig::waitForName(const QString &name, QProcess *owner, int timeoutMs
     return false;
 }
 
-bool ServiceRig::stopProcess(std::unique_ptr<QProcess> &process)
+bool ServiceRig::stopProcess(std::unique_ptr<QProcess>& process)
 {
     if (!process)
         return true;
@@ -259,7 +262,7 @@ void ServiceRig::stop()
 #endif
 }
 
-QDBusMessage ServiceRig::call(const QString &method, const QVariantList &args, int timeoutMs)
+QDBusMessage ServiceRig::call(const QString& method, const QVariantList& args, int timeoutMs)
 {
     QDBusMessage message = QDBusMessage::createMethodCall(QString::fromLatin1(kServiceName), QStringLiteral("/"),
                                                           QString::fromLatin1(kServiceName), method);
@@ -267,12 +270,19 @@ QDBusMessage ServiceRig::call(const QString &method, const QVariantList &args, i
     return connection().call(message, QDBus::Block, timeoutMs);
 }
 
-QString ServiceRig::gdbusCallAs(int uid, const QString &method, const QStringList &args, int *exitCode)
+QString ServiceRig::gdbusCallAs(int uid, const QString& method, const QStringList& args, int* exitCode)
 {
-    QStringList command{QStringLiteral("--reuid=%1").arg(uid), QStringLiteral("--regid=%1").arg(uid),
-                        QStringLiteral("--clear-groups"), QStringLiteral("gdbus"), QStringLiteral("call"),
-                        QStringLiteral("--system"), QStringLiteral("--dest"), QString::fromLatin1(kServiceName),
-                        QStringLiteral("--object-path"), QStringLiteral("/"), QStringLiteral("--method"),
+    QStringList command{QStringLiteral("--reuid=%1").arg(uid),
+                        QStringLiteral("--regid=%1").arg(uid),
+                        QStringLiteral("--clear-groups"),
+                        QStringLiteral("gdbus"),
+                        QStringLiteral("call"),
+                        QStringLiteral("--system"),
+                        QStringLiteral("--dest"),
+                        QString::fromLatin1(kServiceName),
+                        QStringLiteral("--object-path"),
+                        QStringLiteral("/"),
+                        QStringLiteral("--method"),
                         QString::fromLatin1(kServiceName) + QLatin1Char('.') + method};
     if (!args.isEmpty())
         command << QStringLiteral("--") << args;
@@ -326,7 +336,7 @@ QStringList ServiceRig::serviceLog(bool raw) const
     // "<pri>Mmm dd hh:mm:ss ident[pid]: message"
     const QString marker = QStringLiteral("[%1]: ").arg(m_servicePid);
     const QStringList lines = readFile(qEnvironmentVariable("MORVIK_TEST_SYSLOG")).split(QLatin1Char('\n'));
-    for (const QString &line : lines) {
+    for (const QString& line : lines) {
         const int at = line.indexOf(marker);
         if (at >= 0)
             messages << (raw ? line : line.mid(at + marker.size()));
@@ -334,12 +344,12 @@ QStringList ServiceRig::serviceLog(bool raw) const
     return messages;
 }
 
-bool ServiceRig::waitForLog(const QString &text, int timeoutMs) const
+bool ServiceRig::waitForLog(const QString& text, int timeoutMs) const
 {
     QElapsedTimer timer;
     timer.start();
     do {
-        for (const QString &message : serviceLog()) {
+        for (const QString& message : serviceLog()) {
             if (message.contains(text))
                 return true;
         }

@@ -18,7 +18,10 @@ namespace {
 const char kSocketPath[] = "/dev/log";
 volatile sig_atomic_t g_stop = 0;
 
-void on_term(int) { g_stop = 1; }
+void on_term(int)
+{
+    g_stop = 1;
+}
 
 // True when a live logger answers on /dev/log. A socket left behind by a
 // logger that died is removed so it can be bound again.
@@ -35,7 +38,7 @@ bool socket_in_use()
     sockaddr_un addr{};
     addr.sun_family = AF_UNIX;
     strncpy(addr.sun_path, kSocketPath, sizeof(addr.sun_path) - 1);
-    const bool alive = connect(fd, reinterpret_cast<sockaddr *>(&addr), sizeof(addr)) == 0;
+    const bool alive = connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) == 0;
     close(fd);
     if (!alive)
         unlink(kSocketPath);
@@ -50,7 +53,7 @@ int bind_log_socket()
     sockaddr_un addr{};
     addr.sun_family = AF_UNIX;
     strncpy(addr.sun_path, kSocketPath, sizeof(addr.sun_path) - 1);
-    if (bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof(addr)) != 0) {
+    if (bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0) {
         close(fd);
         return -1;
     }
@@ -58,7 +61,7 @@ int bind_log_socket()
     return fd;
 }
 
-void receive_loop(int fd, FILE *out)
+void receive_loop(int fd, FILE* out)
 {
     char buffer[8192];
     while (!g_stop) {
@@ -74,9 +77,9 @@ void receive_loop(int fd, FILE *out)
     }
 }
 
-int start(const char *log_path, const char *pid_path)
+int start(const char* log_path, const char* pid_path)
 {
-    FILE *out = fopen(log_path, "w");
+    FILE* out = fopen(log_path, "w");
     if (!out)
         return 1;
     if (socket_in_use()) {
@@ -98,7 +101,7 @@ int start(const char *log_path, const char *pid_path)
     if (child < 0)
         return 1;
     if (child > 0) {
-        FILE *pid_file = fopen(pid_path, "w");
+        FILE* pid_file = fopen(pid_path, "w");
         if (pid_file) {
             fprintf(pid_file, "%d\n", static_cast<int>(child));
             fclose(pid_file);
@@ -110,7 +113,7 @@ int start(const char *log_path, const char *pid_path)
     dup2(null_fd, 0);
     dup2(null_fd, 1);
     dup2(null_fd, 2);
-    struct sigaction sa{};
+    struct sigaction sa {};
     sa.sa_handler = on_term;
     sigaction(SIGTERM, &sa, nullptr);
     sigaction(SIGINT, &sa, nullptr);
@@ -120,9 +123,9 @@ int start(const char *log_path, const char *pid_path)
     _exit(0);
 }
 
-int stop(const char *pid_path)
+int stop(const char* pid_path)
 {
-    FILE *pid_file = fopen(pid_path, "r");
+    FILE* pid_file = fopen(pid_path, "r");
     if (!pid_file)
         return 0; // nothing was started
     int pid = 0;
@@ -139,7 +142,7 @@ int stop(const char *pid_path)
 
 } // namespace
 
-int main(int argc, char **argv)
+int main(int argc, char** argv)
 {
     if (argc == 4 && strcmp(argv[1], "start") == 0)
         return start(argv[2], argv[3]);

@@ -15,24 +15,24 @@ struct Entry {
 // SMART (B0h) and DOWNLOAD MICROCODE (92h) depend on the feature and are
 // handled in lookupAtaCommand.
 constexpr Entry kCommands[] = {
-    {0xEC, AtaDataClass::PioIn, false},  // IDENTIFY DEVICE
-    {0xFD, AtaDataClass::DmaIn, false},  // vendor: FD information page
-    {0xC8, AtaDataClass::DmaIn, false},  // READ DMA
-    {0x25, AtaDataClass::DmaIn, true},   // READ DMA EXT
-    {0xCA, AtaDataClass::DmaOut, false}, // WRITE DMA
-    {0x35, AtaDataClass::DmaOut, true},  // WRITE DMA EXT
-    {0x20, AtaDataClass::PioIn, false},  // READ SECTORS
-    {0x24, AtaDataClass::PioIn, true},   // READ SECTORS EXT
-    {0x30, AtaDataClass::PioOut, false}, // WRITE SECTORS
-    {0x34, AtaDataClass::PioOut, true},  // WRITE SECTORS EXT
-    {0x2F, AtaDataClass::PioIn, true},   // READ LOG EXT
-    {0x3F, AtaDataClass::PioOut, true},  // WRITE LOG EXT
-    {0xF1, AtaDataClass::PioOut, false}, // SECURITY SET PASSWORD
-    {0xF2, AtaDataClass::PioOut, false}, // SECURITY UNLOCK
+    {0xEC, AtaDataClass::PioIn, false},   // IDENTIFY DEVICE
+    {0xFD, AtaDataClass::DmaIn, false},   // vendor: FD information page
+    {0xC8, AtaDataClass::DmaIn, false},   // READ DMA
+    {0x25, AtaDataClass::DmaIn, true},    // READ DMA EXT
+    {0xCA, AtaDataClass::DmaOut, false},  // WRITE DMA
+    {0x35, AtaDataClass::DmaOut, true},   // WRITE DMA EXT
+    {0x20, AtaDataClass::PioIn, false},   // READ SECTORS
+    {0x24, AtaDataClass::PioIn, true},    // READ SECTORS EXT
+    {0x30, AtaDataClass::PioOut, false},  // WRITE SECTORS
+    {0x34, AtaDataClass::PioOut, true},   // WRITE SECTORS EXT
+    {0x2F, AtaDataClass::PioIn, true},    // READ LOG EXT
+    {0x3F, AtaDataClass::PioOut, true},   // WRITE LOG EXT
+    {0xF1, AtaDataClass::PioOut, false},  // SECURITY SET PASSWORD
+    {0xF2, AtaDataClass::PioOut, false},  // SECURITY UNLOCK
     {0xF3, AtaDataClass::NonData, false}, // SECURITY ERASE PREPARE
-    {0xF4, AtaDataClass::PioOut, false}, // SECURITY ERASE UNIT
+    {0xF4, AtaDataClass::PioOut, false},  // SECURITY ERASE UNIT
     {0xF5, AtaDataClass::NonData, false}, // SECURITY FREEZE LOCK
-    {0xF6, AtaDataClass::PioOut, false}, // SECURITY DISABLE PASSWORD
+    {0xF6, AtaDataClass::PioOut, false},  // SECURITY DISABLE PASSWORD
     {0xE7, AtaDataClass::NonData, false}, // FLUSH CACHE
     {0xEA, AtaDataClass::NonData, true},  // FLUSH CACHE EXT
 };

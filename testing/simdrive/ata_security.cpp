@@ -104,8 +104,8 @@ bool AtaSecurity::eraseUnit(const uint8_t* block)
     if (!supported_ || frozen_ || !prepared || expired_)
         return false;
     const bool useMaster = (controlWord(block) & kIdentifierMaster) != 0;
-    const bool matched = useMaster ? hasMaster_ && passwordFrom(block) == master_
-                                   : enabled_ && passwordFrom(block) == user_;
+    const bool matched =
+        useMaster ? hasMaster_ && passwordFrom(block) == master_ : enabled_ && passwordFrom(block) == user_;
     if (!checkAttempt(matched))
         return false;
     locked_ = false;

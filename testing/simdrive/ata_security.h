@@ -11,7 +11,8 @@ namespace simdrive {
 // command set). Every command returns false where the drive aborts it; the
 // 512-byte data sectors of SET PASSWORD, UNLOCK, ERASE UNIT and DISABLE
 // PASSWORD carry the control word in bytes 0-1 and the password in bytes 2-33.
-class AtaSecurity {
+class AtaSecurity
+{
 public:
     using Password = std::array<uint8_t, 32>;
 

@@ -82,8 +82,9 @@ std::string CommandLog::formatLine(const CommandRecord& r)
     std::snprintf(tail, sizeof tail, " status=0x%02x host=0x%02x ata_status=0x%02x ata_error=0x%02x moved=%zu",
                   r.scsiStatus, r.hostStatus, r.ataStatus, r.ataError, r.transferred);
     std::ostringstream line;
-    line << "seq=" << r.sequence << " cdb=" << toHex(r.cdb.data(), r.cdb.size()) << " dir=" << directionName(r.direction)
-         << " len=" << r.length << " timeout=" << r.timeoutMs << " sha256=" << r.digest << tail;
+    line << "seq=" << r.sequence << " cdb=" << toHex(r.cdb.data(), r.cdb.size())
+         << " dir=" << directionName(r.direction) << " len=" << r.length << " timeout=" << r.timeoutMs
+         << " sha256=" << r.digest << tail;
     return line.str();
 }
 

@@ -11,19 +11,19 @@ namespace simdrive {
 
 // One command as it reached the drive and how the drive answered it.
 struct CommandRecord {
-    uint64_t sequence = 0;      // 1 for the drive's first command
+    uint64_t sequence = 0; // 1 for the drive's first command
     std::vector<uint8_t> cdb;
     SgDirection direction = SgDirection::None;
-    size_t length = 0;          // the host's data buffer length (dxfer_len)
+    size_t length = 0; // the host's data buffer length (dxfer_len)
     uint32_t timeoutMs = 0;
     // SHA-256 (hex) of the data that crossed: the whole host buffer for data
     // sent to the drive, the bytes returned for data read; "-" for none.
     std::string digest = "-";
-    std::vector<uint8_t> data;  // the first 512 bytes of that data (not in the file)
+    std::vector<uint8_t> data; // the first 512 bytes of that data (not in the file)
     size_t transferred = 0;
     uint8_t scsiStatus = 0;
     uint16_t hostStatus = 0;
-    uint8_t ataStatus = 0;      // 0 when the command never reached the ATA device
+    uint8_t ataStatus = 0; // 0 when the command never reached the ATA device
     uint8_t ataError = 0;
 };
 
@@ -32,7 +32,8 @@ std::string dataDigest(const uint8_t* bytes, size_t length);
 
 // Append-only record of every command, in memory and optionally as text
 // lines in a file that other processes can read while the drive runs.
-class CommandLog {
+class CommandLog
+{
 public:
     CommandLog() = default;
     ~CommandLog();

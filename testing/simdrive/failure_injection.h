@@ -29,8 +29,8 @@ struct CommandMatcher {
 };
 
 enum class InjectionKind {
-    Reject,  // the drive aborts the command
-    Timeout  // the command is answered only after its timeout, with DID_TIME_OUT
+    Reject, // the drive aborts the command
+    Timeout // the command is answered only after its timeout, with DID_TIME_OUT
 };
 
 struct Injection {
@@ -51,7 +51,8 @@ bool parseInjection(InjectionKind kind, const std::string& text, Injection* out)
 // "FIRST-LAST" or a single LBA, decimal or 0x hexadecimal.
 bool parseSectorRange(const std::string& text, SectorRange* out);
 
-class FailureInjections {
+class FailureInjections
+{
 public:
     void add(const Injection& injection);
     void addBadSectors(const SectorRange& range);

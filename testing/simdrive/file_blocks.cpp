@@ -23,7 +23,8 @@ bool FileBlocks::open(const std::string& path, uint64_t blocks, std::string* err
     const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
     struct stat st {};
     if (fd < 0 || ::fstat(fd, &st) != 0
-        || (static_cast<uint64_t>(st.st_size) != blocks * kBlock && ::ftruncate(fd, static_cast<off_t>(blocks * kBlock)) != 0)) {
+        || (static_cast<uint64_t>(st.st_size) != blocks * kBlock
+            && ::ftruncate(fd, static_cast<off_t>(blocks * kBlock)) != 0)) {
         *error = path + ": " + std::strerror(errno);
         if (fd >= 0)
             ::close(fd);

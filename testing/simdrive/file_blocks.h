@@ -8,7 +8,8 @@ namespace simdrive {
 
 // A file used as an array of 512-byte blocks. Reads past the end of the file
 // give zeros, like the unwritten parts of a sparse file.
-class FileBlocks {
+class FileBlocks
+{
 public:
     FileBlocks() = default;
     ~FileBlocks();

@@ -11,7 +11,8 @@ namespace simdrive {
 // reach: the log directory (address 00h, read only, built on demand), the
 // host-specific logs 80h-9Fh and the vendor-specific logs A0h-DFh, each with
 // 16 pages, kept in a file.
-class LogPages {
+class LogPages
+{
 public:
     static constexpr uint32_t kPagesPerLog = 16;
 

@@ -12,7 +12,8 @@ namespace simdrive {
 // must start where the previous one ended; a last piece shorter than the
 // others is normal. Subcommand 07h takes a whole image in one piece, 0Fh
 // activates what was received.
-class MicrocodeCollector {
+class MicrocodeCollector
+{
 public:
     MicrocodeCollector(std::string path, uint64_t maxBytes);
 

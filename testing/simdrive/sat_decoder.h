@@ -19,15 +19,15 @@ enum SatProtocol : uint8_t {
 
 // The fields of an ATA PASS-THROUGH(16) command block.
 struct AtaPassThrough {
-    uint8_t multipleCount = 0; // byte 1 bits 7:5
-    uint8_t protocol = 0;      // byte 1 bits 4:1
-    bool extend = false;       // byte 1 bit 0
-    uint8_t offline = 0;       // byte 2 bits 7:6
+    uint8_t multipleCount = 0;   // byte 1 bits 7:5
+    uint8_t protocol = 0;        // byte 1 bits 4:1
+    bool extend = false;         // byte 1 bit 0
+    uint8_t offline = 0;         // byte 2 bits 7:6
     bool checkCondition = false; // byte 2 bit 5, CK_COND
-    bool transferType = false; // byte 2 bit 4, T_TYPE
-    bool directionIn = false;  // byte 2 bit 3, T_DIR
-    bool byteBlock = false;    // byte 2 bit 2, BYTE_BLOCK
-    uint8_t transferLength = 0; // byte 2 bits 1:0, T_LENGTH
+    bool transferType = false;   // byte 2 bit 4, T_TYPE
+    bool directionIn = false;    // byte 2 bit 3, T_DIR
+    bool byteBlock = false;      // byte 2 bit 2, BYTE_BLOCK
+    uint8_t transferLength = 0;  // byte 2 bits 1:0, T_LENGTH
     AtaTaskfile taskfile;
     uint8_t control = 0;
 };

@@ -65,7 +65,8 @@ CommandResult readWrite(DriveParts& drive, const SgRequest& request, const ScsiR
         return checkCondition(fixedSense({kSenseAbortedCommand, 0x00, 0x00}));
     uint64_t bad = 0;
     if (!rw.write && drive.injections.firstBadSector(rw.lba, rw.blocks, &bad))
-        return checkCondition(fixedSense({kSenseMediumError, 0x11, 0x04}, bad <= 0xFFFFFFFFu, static_cast<uint32_t>(bad)));
+        return checkCondition(
+            fixedSense({kSenseMediumError, 0x11, 0x04}, bad <= 0xFFFFFFFFu, static_cast<uint32_t>(bad)));
     const bool done = rw.write ? drive.media.write(rw.lba, rw.blocks, request.data)
                                : drive.media.read(rw.lba, rw.blocks, request.data);
     if (!done)

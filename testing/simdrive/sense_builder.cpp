@@ -21,7 +21,7 @@ std::vector<uint8_t> ataStatusSense(SenseCode code, const AtaOutcome& outcome, b
     sense[3] = code.ascq;
     sense[7] = 14; // additional sense length: one 14-byte descriptor
     uint8_t* d = &sense[8];
-    d[0] = 0x09;   // ATA Status Return
+    d[0] = 0x09; // ATA Status Return
     d[1] = 0x0C;
     d[2] = extended ? 0x01 : 0x00;
     d[3] = outcome.error;

@@ -44,7 +44,8 @@ struct BlockBacking {
 // can hold at most 50 emulated descriptors at once, fstat() on them reports
 // a regular file (stat() reports the block device), and paths the testbed
 // does not hold reach the real machine.
-class SimTestbed {
+class SimTestbed
+{
 public:
     // The drives' firmware, log page and command log files go to workDir (an
     // existing directory), or to a folder inside the testbed when it is empty.

@@ -6,7 +6,7 @@ namespace {
 constexpr uint16_t kRevision = 0x0010;
 constexpr size_t kSlots = 30;
 constexpr size_t kSlotSize = 12;
-}
+} // namespace
 
 void setSectorChecksum(Sector* sector)
 {

@@ -11,34 +11,34 @@ const char kService[] = "com.velta.morvik.dbus";
 
 } // namespace
 
-bool isAnswer(const QDBusMessage &reply)
+bool isAnswer(const QDBusMessage& reply)
 {
     return reply.type() == QDBusMessage::ReplyMessage && reply.arguments().size() == 1;
 }
 
-int intOf(const QDBusMessage &reply, int noAnswer)
+int intOf(const QDBusMessage& reply, int noAnswer)
 {
     if (!isAnswer(reply) || reply.arguments().at(0).userType() != QMetaType::Int)
         return noAnswer;
     return reply.arguments().at(0).toInt();
 }
 
-QByteArray bytesOf(const QDBusMessage &reply)
+QByteArray bytesOf(const QDBusMessage& reply)
 {
     return isAnswer(reply) ? reply.arguments().at(0).toByteArray() : QByteArray();
 }
 
-QStringList listOf(const QDBusMessage &reply)
+QStringList listOf(const QDBusMessage& reply)
 {
     return isAnswer(reply) ? reply.arguments().at(0).toStringList() : QStringList();
 }
 
-QString stringOf(const QDBusMessage &reply)
+QString stringOf(const QDBusMessage& reply)
 {
     return isAnswer(reply) ? reply.arguments().at(0).toString() : QString();
 }
 
-QByteArray gdbusBytes(const QString &answer)
+QByteArray gdbusBytes(const QString& answer)
 {
     QByteArray bytes;
     const QRegularExpression hex(QStringLiteral("0x([0-9a-fA-F]{2})"));
@@ -47,7 +47,7 @@ QByteArray gdbusBytes(const QString &answer)
     return bytes;
 }
 
-QDBusMessage serviceCall(const QString &method, const QVariantList &args)
+QDBusMessage serviceCall(const QString& method, const QVariantList& args)
 {
     QDBusMessage message = QDBusMessage::createMethodCall(QString::fromLatin1(kService), QStringLiteral("/"),
                                                           QString::fromLatin1(kService), method);
@@ -55,8 +55,7 @@ QDBusMessage serviceCall(const QString &method, const QVariantList &args)
     return message;
 }
 
-QDBusMessage callService(const QString &connectionName, const QString &method, const QVariantList &args,
-                         int timeoutMs)
+QDBusMessage callService(const QString& connectionName, const QString& method, const QVariantList& args, int timeoutMs)
 {
     return QDBusConnection(connectionName).call(serviceCall(method, args), QDBus::Block, timeoutMs);
 }

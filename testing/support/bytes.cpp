@@ -6,7 +6,7 @@
 
 namespace testing {
 
-QString hexText(const std::vector<uint8_t> &bytes)
+QString hexText(const std::vector<uint8_t>& bytes)
 {
     QStringList parts;
     for (uint8_t b : bytes)
@@ -14,17 +14,17 @@ QString hexText(const std::vector<uint8_t> &bytes)
     return parts.join(QLatin1Char(' '));
 }
 
-QString hexText(const QByteArray &bytes)
+QString hexText(const QByteArray& bytes)
 {
     return hexText(std::vector<uint8_t>(bytes.begin(), bytes.end()));
 }
 
-QString hexText(const unsigned char *bytes, int length)
+QString hexText(const unsigned char* bytes, int length)
 {
     return hexText(std::vector<uint8_t>(bytes, bytes + length));
 }
 
-std::vector<uint8_t> hexBytes(const QString &text)
+std::vector<uint8_t> hexBytes(const QString& text)
 {
     const QString digits = QString(text).remove(QLatin1Char(' '));
     std::vector<uint8_t> bytes;
@@ -40,17 +40,17 @@ std::vector<uint8_t> hexBytes(const QString &text)
     return bytes;
 }
 
-QByteArray toByteArray(const std::vector<uint8_t> &bytes)
+QByteArray toByteArray(const std::vector<uint8_t>& bytes)
 {
-    return QByteArray(reinterpret_cast<const char *>(bytes.data()), static_cast<int>(bytes.size()));
+    return QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<int>(bytes.size()));
 }
 
-std::vector<uint8_t> toByteVector(const QByteArray &bytes)
+std::vector<uint8_t> toByteVector(const QByteArray& bytes)
 {
     return std::vector<uint8_t>(bytes.begin(), bytes.end());
 }
 
-QString sha256Of(const QByteArray &data)
+QString sha256Of(const QByteArray& data)
 {
     return QString::fromLatin1(QCryptographicHash::hash(data, QCryptographicHash::Sha256).toHex());
 }
@@ -63,7 +63,7 @@ QByteArray firmwarePattern(int size, quint8 seed)
     return bytes;
 }
 
-bool writeFile(const QString &path, const QByteArray &bytes)
+bool writeFile(const QString& path, const QByteArray& bytes)
 {
     QFile file(path);
     return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();

@@ -7,17 +7,17 @@
 
 namespace testing {
 
-int downloadCommands(const simdrive::SimDrive *drive)
+int downloadCommands(const simdrive::SimDrive* drive)
 {
     int count = 0;
-    for (const simdrive::CommandRecord &record : drive->commandLog()) {
+    for (const simdrive::CommandRecord& record : drive->commandLog()) {
         if (record.cdb.size() == 16 && record.cdb[0] == 0x85 && record.cdb[14] == 0x92)
             ++count;
     }
     return count;
 }
 
-bool rejectDownloadAt(simdrive::SimDrive *drive, uint32_t lbaField)
+bool rejectDownloadAt(simdrive::SimDrive* drive, uint32_t lbaField)
 {
     char text[32];
     std::snprintf(text, sizeof text, "ata:92@%X", lbaField);

@@ -16,10 +16,10 @@ class FirmwareFolder
 public:
     bool isValid() const { return m_dir.isValid(); }
     // Where a file of this name is (or would be) kept.
-    QString path(const QString &name) const { return m_dir.filePath(name); }
+    QString path(const QString& name) const { return m_dir.filePath(name); }
     // Writes the file and returns its path; empty when it cannot be written.
-    QString write(const QString &name, const QByteArray &bytes) const;
-    QString write(const QString &name, const std::vector<uint8_t> &bytes) const;
+    QString write(const QString& name, const QByteArray& bytes) const;
+    QString write(const QString& name, const std::vector<uint8_t>& bytes) const;
 
 private:
     QTemporaryDir m_dir;

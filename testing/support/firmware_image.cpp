@@ -7,7 +7,7 @@
 
 namespace testing {
 
-QByteArray firmwareImage(const QByteArray &payload, bool encipher)
+QByteArray firmwareImage(const QByteArray& payload, bool encipher)
 {
     FwImageOptions options;
     options.encipher = encipher;
@@ -16,7 +16,7 @@ QByteArray firmwareImage(const QByteArray &payload, bool encipher)
     const std::vector<unsigned char> bytes(payload.begin(), payload.end());
     if (build_fw_image(bytes, options, image, error) != 0)
         return QByteArray();
-    return QByteArray(reinterpret_cast<const char *>(image.data()), int(image.size()));
+    return QByteArray(reinterpret_cast<const char*>(image.data()), int(image.size()));
 }
 
 } // namespace testing

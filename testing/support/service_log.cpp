@@ -7,7 +7,7 @@
 
 namespace testing {
 
-bool logGained(const ServiceRig &rig, const QStringList &before, const QStringList &lines, QString *missing,
+bool logGained(const ServiceRig& rig, const QStringList& before, const QStringList& lines, QString* missing,
                int timeoutMs)
 {
     QElapsedTimer timer;
@@ -15,7 +15,7 @@ bool logGained(const ServiceRig &rig, const QStringList &before, const QStringLi
     for (;;) {
         const QStringList now = rig.serviceLog();
         missing->clear();
-        for (const QString &line : lines) {
+        for (const QString& line : lines) {
             if (now.count(line) != before.count(line) + 1) {
                 *missing = line;
                 break;
@@ -29,7 +29,7 @@ bool logGained(const ServiceRig &rig, const QStringList &before, const QStringLi
     }
 }
 
-int lastLoggedNumber(const ServiceRig &rig, const QString &prefix)
+int lastLoggedNumber(const ServiceRig& rig, const QString& prefix)
 {
     const QStringList log = rig.serviceLog();
     for (auto it = log.crbegin(); it != log.crend(); ++it) {

@@ -7,7 +7,7 @@
 
 namespace testing {
 
-bool waitUntil(const std::function<bool()> &condition, int timeoutMs)
+bool waitUntil(const std::function<bool()>& condition, int timeoutMs)
 {
     QElapsedTimer timer;
     timer.start();
@@ -20,7 +20,7 @@ bool waitUntil(const std::function<bool()> &condition, int timeoutMs)
     return true;
 }
 
-bool waitUntil(const std::function<bool()> &condition, int timeoutMs, int pollMs)
+bool waitUntil(const std::function<bool()>& condition, int timeoutMs, int pollMs)
 {
     QElapsedTimer timer;
     timer.start();

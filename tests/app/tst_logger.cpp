@@ -104,12 +104,9 @@ void TestLogger::levelFilter_data()
         int level;
         bool debug, warning, critical, fatal, info;
     } table[] = {
-        {-1, true, false, true, false, true},
-        {0, true, false, true, false, true},
-        {1, false, false, true, false, true},
-        {2, false, false, true, false, true},
-        {3, false, false, false, false, true},
-        {4, false, false, false, false, true},
+        {-1, true, false, true, false, true},   {0, true, false, true, false, true},
+        {1, false, false, true, false, true},   {2, false, false, true, false, true},
+        {3, false, false, false, false, true},  {4, false, false, false, false, true},
         {5, false, false, false, false, false},
     };
     for (const auto& row : table) {

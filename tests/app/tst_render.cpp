@@ -95,8 +95,7 @@ QRect rectIn(const QWidget* child, const QWidget* top)
 }
 
 // What a message box looked like on screen.
-struct Shot
-{
+struct Shot {
     QImage image;
     QRect icon;  // the prompt glyph or picture
     QRect close; // the title bar's close button
@@ -122,7 +121,8 @@ Shot shoot(const std::function<void()>& show)
         for (QLabel* label : box->findChildren<QLabel*>())
             if (label->size() == QSize(80, 100))
                 shot.icon = rectIn(label, box);
-        shot.close = rectIn(box->findChild<BaseTitleBar*>()->findChild<QPushButton*>(QStringLiteral("ButtonClose")), box);
+        shot.close =
+            rectIn(box->findChild<BaseTitleBar*>()->findChild<QPushButton*>(QStringLiteral("ButtonClose")), box);
         box->findChild<QDialogButtonBox*>()->buttons().first()->click();
     });
     QTimer watchdog;

@@ -40,9 +40,9 @@ QStyleOptionTab tabOption(QStyle::State state, const QString& text = QString())
 // The roles that a palette generated from one colour fixes.
 void comparePalette(const QPalette& actual, const QPalette& expected)
 {
-    const QPalette::ColorRole roles[] = {QPalette::Window, QPalette::WindowText, QPalette::Button,
-                                         QPalette::ButtonText, QPalette::Base, QPalette::Text,
-                                         QPalette::Light, QPalette::Dark, QPalette::Mid, QPalette::Shadow};
+    const QPalette::ColorRole roles[] = {QPalette::Window, QPalette::WindowText, QPalette::Button, QPalette::ButtonText,
+                                         QPalette::Base,   QPalette::Text,       QPalette::Light,  QPalette::Dark,
+                                         QPalette::Mid,    QPalette::Shadow};
     for (const QPalette::ColorRole role : roles)
         QCOMPARE(actual.color(QPalette::Active, role), expected.color(QPalette::Active, role));
 }
@@ -128,9 +128,12 @@ void TestTheme::shippedThemeCarriesEveryMarker()
 
     const QStringList lines = text.split(QLatin1Char('\n'));
     const QString colourMarkers[] = {
-        gDiskTabNoramlStart, gDiskTabHoverStart, gDiskTabSelectedStart, gPluginTabNormalStart,
-        gPluginTabHoverStart, gPluginTabSelectedStart, gPluginTabDisableStart, gPluginTabBorderColorStart,
-        gPluginTabTextColorStart, gPluginTabTextColorDisableStart, gTitleBarBGStart,
+        gDiskTabNoramlStart,      gDiskTabHoverStart,
+        gDiskTabSelectedStart,    gPluginTabNormalStart,
+        gPluginTabHoverStart,     gPluginTabSelectedStart,
+        gPluginTabDisableStart,   gPluginTabBorderColorStart,
+        gPluginTabTextColorStart, gPluginTabTextColorDisableStart,
+        gTitleBarBGStart,
     };
     for (const QString& marker : colourMarkers) {
         int found = 0;
@@ -169,11 +172,11 @@ void TestTheme::tabMarkers_data()
     const QVector<int> defaults{0x67758E, 0xC80F23, 0xC80F23, 0xC80F23, 0x1F2026, 0xFFFFFF, 0x000000};
     QTest::newRow("no file") << QByteArray() << defaults;
     QTest::newRow("no marker lines") << QByteArray("QWidget { color: red; }\n") << defaults;
-    QTest::newRow("every marker")
-        << QByteArray("/*PluginTabNormal:#111111*/\n/*PluginTabHover:#222222*/\n/*PluginTabSelected:#333333*/\n"
-                      "/*PluginTabDisable:#444444*/\n/*PluginTabBorderColor:#555555*/\n"
-                      "/*PluginTabTextColor:#666666*/\n/*PluginTabTextColorDisable:#777777*/\n")
-        << QVector<int>{0x111111, 0x222222, 0x333333, 0x444444, 0x555555, 0x666666, 0x777777};
+    QTest::newRow("every marker") << QByteArray(
+        "/*PluginTabNormal:#111111*/\n/*PluginTabHover:#222222*/\n/*PluginTabSelected:#333333*/\n"
+        "/*PluginTabDisable:#444444*/\n/*PluginTabBorderColor:#555555*/\n"
+        "/*PluginTabTextColor:#666666*/\n/*PluginTabTextColorDisable:#777777*/\n")
+                                  << QVector<int>{0x111111, 0x222222, 0x333333, 0x444444, 0x555555, 0x666666, 0x777777};
     QTest::newRow("text colours kept apart")
         << QByteArray("/*PluginTabTextColorDisable:#ABCDEF*/\n/*PluginTabTextColor:#123456*/\n")
         << QVector<int>{0x67758E, 0xC80F23, 0xC80F23, 0xC80F23, 0x1F2026, 0x123456, 0xABCDEF};
@@ -197,8 +200,8 @@ void TestTheme::tabMarkers()
     if (!theme.isNull())
         tree.writeTheme(theme);
     const HorizontalStyleTab style;
-    const QVector<int> actual{style.normalColor(), style.hoverColor(), style.selectedColor(), style.disableColor(),
-                              style.borderColor(), style.textColor(), style.textColorDisable()};
+    const QVector<int> actual{style.normalColor(), style.hoverColor(), style.selectedColor(),   style.disableColor(),
+                              style.borderColor(), style.textColor(),  style.textColorDisable()};
     QCOMPARE(actual, expected);
 }
 
@@ -215,19 +218,18 @@ void TestTheme::tabFont_data()
                                  << QStringLiteral("DejaVu Sans") << 10 << 50;
     QTest::newRow("parts in any order") << QByteArray("/*PluginTabText:fontweight:63;font:Serif;fontsize:9*/\n")
                                         << QStringLiteral("Serif") << 9 << 63;
-    QTest::newRow("two parts") << QByteArray("/*PluginTabText:font:DejaVu Sans;fontsize:10*/\n") << defaultFamily
-                               << 12 << 75;
-    QTest::newRow("four parts") << QByteArray("/*PluginTabText:font:A;fontsize:1;fontweight:2;x*/\n")
-                                << defaultFamily << 12 << 75;
-    QTest::newRow("size not a number")
-        << QByteArray("/*PluginTabText:font:DejaVu Sans;fontsize:big;fontweight:50*/\n") << QStringLiteral("DejaVu Sans")
-        << 12 << 50;
+    QTest::newRow("two parts") << QByteArray("/*PluginTabText:font:DejaVu Sans;fontsize:10*/\n") << defaultFamily << 12
+                               << 75;
+    QTest::newRow("four parts") << QByteArray("/*PluginTabText:font:A;fontsize:1;fontweight:2;x*/\n") << defaultFamily
+                                << 12 << 75;
+    QTest::newRow("size not a number") << QByteArray("/*PluginTabText:font:DejaVu Sans;fontsize:big;fontweight:50*/\n")
+                                       << QStringLiteral("DejaVu Sans") << 12 << 50;
     QTest::newRow("malformed size keeps the earlier line's")
         << QByteArray("/*PluginTabText:font:A;fontsize:14;fontweight:50*/\n"
                       "/*PluginTabText:font:B;fontsize:x;fontweight:y*/\n")
         << QStringLiteral("B") << 14 << 50;
-    QTest::newRow("unknown part ignored") << QByteArray("/*PluginTabText:family:X;fontsize:10;fontweight:50*/\n")
-                                          << defaultFamily << 10 << 50;
+    QTest::newRow("unknown part ignored")
+        << QByteArray("/*PluginTabText:family:X;fontsize:10;fontweight:50*/\n") << defaultFamily << 10 << 50;
     QTest::newRow("trailing blank") << QByteArray("/*PluginTabText:font:A;fontsize:10;fontweight:50*/ \n")
                                     << QStringLiteral("A") << 10 << 75;
 }

@@ -8,8 +8,7 @@
 
 namespace {
 
-struct Message
-{
+struct Message {
     QString context;
     QString source;
     QString translation;

@@ -22,7 +22,7 @@ const int kBusDefaultTimeoutMs = 25000;
 const char kPassword[] = "erase-me";
 
 // A drive of the older firmware line with ATA security on.
-QString lockedDrive(const QString &serial, const QString &extra = QString())
+QString lockedDrive(const QString& serial, const QString& extra = QString())
 {
     return testing::driveText(QStringLiteral("serial = %1\nfirmware = VT1.0.0\nvendor_byte = 0x52\n"
                                              "security_supported = yes\nsecurity_enabled = yes\npassword = %2\n")
@@ -37,7 +37,7 @@ class BusCallsTest : public QObject
     Q_OBJECT
 
     testing::Machine m_machine;
-    DiskInterface *m_disks = nullptr;
+    DiskInterface* m_disks = nullptr;
     testing::FirmwareFolder m_folder;
     QString m_firmware;
     const QByteArray m_firmwareBytes = testing::firmwarePattern(65536, 0);
@@ -94,7 +94,7 @@ private slots:
     void callsWithoutAnswerFail()
     {
         QVERIFY(::kill(pid_t(m_machine.rig().servicePid()), SIGTERM) == 0);
-        QDBusConnectionInterface *bus = m_machine.rig().connection().interface();
+        QDBusConnectionInterface* bus = m_machine.rig().connection().interface();
         QTRY_VERIFY_WITH_TIMEOUT(!bus->isServiceRegistered(QStringLiteral("com.velta.morvik.dbus")), 10000);
         QCOMPARE(m_disks->fsTrim(), int(DiskInterface::CALL_FAILED));
         QCOMPARE(m_disks->updateFW("/dev/sdb", m_firmware, 0), int(DiskInterface::CALL_FAILED));

@@ -29,9 +29,9 @@ struct Event {
 std::vector<Event> g_events;
 
 // What a window does with the events, when one is listening.
-std::function<void(const DiskHotPlugInformation &)> g_window;
+std::function<void(const DiskHotPlugInformation&)> g_window;
 
-void hotplugCallback(DiskHotPlugInformation *info)
+void hotplugCallback(DiskHotPlugInformation* info)
 {
     g_events.push_back({info->name, info->inserted, info->volumeEvent,
                         QThread::currentThread() == QCoreApplication::instance()->thread()});
@@ -39,7 +39,7 @@ void hotplugCallback(DiskHotPlugInformation *info)
         g_window(*info);
 }
 
-QByteArray udevMessage(const char *action, const char *devname, const char *devtype)
+QByteArray udevMessage(const char* action, const char* devname, const char* devtype)
 {
     return testing::uevent_message({QByteArray("ACTION=") + action, QByteArray("SUBSYSTEM=block"),
                                     QByteArray("DEVNAME=") + devname, QByteArray("DEVTYPE=") + devtype});
@@ -66,10 +66,10 @@ signals:
     void scanFinsh();
 };
 
-QStringList namesOf(const QList<Device *> &devices)
+QStringList namesOf(const QList<Device*>& devices)
 {
     QStringList names;
-    for (Device *device : devices)
+    for (Device* device : devices)
         names << device->name();
     return names;
 }
@@ -81,9 +81,9 @@ class BusHotplugTest : public QObject
     Q_OBJECT
 
     testing::Machine m_machine;
-    DiskInterface *m_disks = nullptr;
+    DiskInterface* m_disks = nullptr;
 
-    bool sendEvent(const char *action, const char *devname, const char *devtype = "disk")
+    bool sendEvent(const char* action, const char* devname, const char* devtype = "disk")
     {
         const QByteArray message = udevMessage(action, devname, devtype);
         return simdrive::SimTestbed::sendToEventSocket(m_machine.eventSocket().toStdString(), message.constData(),
@@ -93,9 +93,10 @@ class BusHotplugTest : public QObject
 private slots:
     void initTestCase()
     {
-        QVERIFY2(m_machine.addDrive("sda", testing::driveText("serial = VLTHEALTHY001\nfirmware = VT1.0.0\n"
-                                                              "vendor_byte = 0x52\n"
-                                                              "attr = 202,0x0031,90,90,90\nthreshold = 202,10\n")),
+        QVERIFY2(m_machine.addDrive("sda",
+                                    testing::driveText("serial = VLTHEALTHY001\nfirmware = VT1.0.0\n"
+                                                       "vendor_byte = 0x52\n"
+                                                       "attr = 202,0x0031,90,90,90\nthreshold = 202,10\n")),
                  qPrintable(m_machine.error()));
         QVERIFY2(m_machine.start(), qPrintable(m_machine.error()));
         QVERIFY2(!m_machine.eventSocket().isEmpty(), "the service's uevent socket did not appear in the testbed");
@@ -129,7 +130,7 @@ private slots:
         QCOMPARE(g_events[1].name, std::string("/dev/sdo"));
         QCOMPARE(g_events[1].inserted, 0);
         QCOMPARE(g_events[2].name, std::string("/dev/sdn"));
-        for (const Event &event : g_events) {
+        for (const Event& event : g_events) {
             QCOMPARE(event.volumeEvent, 0);
             QVERIFY(event.onMainThread);
         }
@@ -144,7 +145,7 @@ private slots:
         connect(&window, &Window::scanFinsh, this, [&] { ++scanEnds; });
         int warnings = 0;
         connect(&window.monitor, &Mythread::signaldealMsg, this, [&] { ++warnings; });
-        g_window = [&window](const DiskHotPlugInformation &info) {
+        g_window = [&window](const DiskHotPlugInformation& info) {
             const QString name = QString::fromStdString(info.name);
             if (info.inserted) {
                 window.arrivals.add(name);
@@ -158,20 +159,21 @@ private slots:
         Thread fullScan(scanDevice, &window);
         fullScan.start();
         QTRY_COMPARE_WITH_TIMEOUT(scanEnds, 1, 30000);
-        DeviceManager *registry = DeviceManager::Instance();
+        DeviceManager* registry = DeviceManager::Instance();
         QCOMPARE(namesOf(registry->allDevice()), QStringList({"/dev/sda"}));
         std::vector<QString> watched = {"/dev/sda"};
         window.monitor.loadDevices(watched);
         window.monitor.checkDevices(); // each period of the monitor runs this check
         QVERIFY(window.monitor.getAbnormal().empty());
 
-        QVERIFY2(m_machine.addDrive("sdb", testing::driveText("model = VELTA SSD 256G\nserial = VLTWORNOUT001\n"
-                                                              "firmware = VT1.0.0\nvendor_byte = 0x52\n"
-                                                              "attr = 202,0x0031,10,10,10\nthreshold = 202,10\n")),
+        QVERIFY2(m_machine.addDrive("sdb",
+                                    testing::driveText("model = VELTA SSD 256G\nserial = VLTWORNOUT001\n"
+                                                       "firmware = VT1.0.0\nvendor_byte = 0x52\n"
+                                                       "attr = 202,0x0031,10,10,10\nthreshold = 202,10\n")),
                  qPrintable(m_machine.error()));
         QVERIFY(sendEvent("add", "/dev/sdb"));
         QTRY_VERIFY_WITH_TIMEOUT(registry->getDevice("/dev/sdb") != nullptr, 30000);
-        Device *arrived = registry->getDevice("/dev/sdb");
+        Device* arrived = registry->getDevice("/dev/sdb");
         QCOMPARE(arrived->sn(), QStringLiteral("VLTWORNOUT001       "));
         QCOMPARE(arrived->capacity(GB_TYPE_DECIMAL), QStringLiteral("512.11GB(1000)"));
         QCOMPARE(window.monitor.getDevices(), std::vector<QString>({"/dev/sda", "/dev/sdb"}));

@@ -14,9 +14,9 @@ namespace {
 using Names = std::vector<QString>;
 
 struct LifeDrive {
-    const char *name;
-    const char *label;
-    const char *smartLines;
+    const char* name;
+    const char* label;
+    const char* smartLines;
     LifeState state;
 };
 
@@ -31,11 +31,10 @@ const LifeDrive kDrives[] = {
     {"sdf", "flag in the other byte", "attr = 202,0x0130,5,5,5\nthreshold = 202,5\n", LifeState::Normal},
     {"sdg", "no attribute 202", "attr = 5,0x0033,100,100,0\nthreshold = 202,5\n", LifeState::Unknown},
     {"sdh", "no threshold 202", "attr = 202,0x0031,5,5,5\nthreshold = 5,10\n", LifeState::Unknown},
-    {"sdi", "pages unreadable", "attr = 202,0x0031,5,5,5\nthreshold = 202,5\nreject = ata:B0/D0\n",
-     LifeState::Unknown},
+    {"sdi", "pages unreadable", "attr = 202,0x0031,5,5,5\nthreshold = 202,5\nreject = ata:B0/D0\n", LifeState::Unknown},
 };
 
-QString devicePath(const char *name)
+QString devicePath(const char* name)
 {
     return QStringLiteral("/dev/") + QLatin1String(name);
 }
@@ -52,7 +51,7 @@ private slots:
     void initTestCase()
     {
         int serial = 0;
-        for (const LifeDrive &drive : kDrives) {
+        for (const LifeDrive& drive : kDrives) {
             const QString text = testing::driveText(
                 QStringLiteral("serial = VLTLIFE%1\nfirmware = VT1.0.0\nvendor_byte = 0x52\n").arg(++serial)
                 + QLatin1String(drive.smartLines));
@@ -69,7 +68,7 @@ private slots:
     {
         QTest::addColumn<QString>("device");
         QTest::addColumn<LifeState>("state");
-        for (const LifeDrive &drive : kDrives)
+        for (const LifeDrive& drive : kDrives)
             QTest::newRow(drive.label) << devicePath(drive.name) << drive.state;
         QTest::newRow("no such disk") << "/dev/sdp" << LifeState::Unknown;
     }
@@ -87,7 +86,8 @@ private slots:
     void monitorSignalsOnceForAllAbnormalDisks()
     {
         Mythread monitor;
-        Names watched = {"/dev/sde", "/dev/sdb", "/dev/sda", "/dev/sdg", "/dev/sdp", "/dev/sdi", "/dev/sdc", "/dev/sdd"};
+        Names watched = {"/dev/sde", "/dev/sdb", "/dev/sda", "/dev/sdg",
+                         "/dev/sdp", "/dev/sdi", "/dev/sdc", "/dev/sdd"};
         monitor.loadDevices(watched);
         int warnings = 0;
         Names seen;

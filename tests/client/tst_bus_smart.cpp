@@ -38,17 +38,17 @@ simdrive::DriveDescription oddPages()
     d.serial = "VLTODDPAGES0001";
     d.firmware = "VT1.0.0";
     d.sectors = 1000215216;
-    d.attributes = {attribute(9, 100, 1520), attribute(0, 77), attribute(5, 98),
-                    attribute(0xC2, 60, 0x123456, 0x77), attribute(9, 50)};
+    d.attributes = {attribute(9, 100, 1520), attribute(0, 77), attribute(5, 98), attribute(0xC2, 60, 0x123456, 0x77),
+                    attribute(9, 50)};
     d.thresholds = {threshold(5, 10), threshold(0xC2, 0), threshold(5, 99)};
     return d;
 }
 
 template <typename Map>
-QByteArray keysOf(const Map &map)
+QByteArray keysOf(const Map& map)
 {
     QByteArray keys;
-    for (const auto &entry : map)
+    for (const auto& entry : map)
         keys.append(entry.first);
     return keys;
 }
@@ -60,21 +60,23 @@ class BusSmartTest : public QObject
     Q_OBJECT
 
     testing::Machine m_machine;
-    DiskInterface *m_disks = nullptr;
+    DiskInterface* m_disks = nullptr;
 
 private slots:
     void initTestCase()
     {
         QVERIFY2(m_machine.addDrive("sda", oddPages()), qPrintable(m_machine.error()));
-        QVERIFY2(m_machine.addDrive("sdb", testing::driveText("model = VELTA SSD 256G\nserial = VLTNOREAD0001\n"
-                                                              "firmware = VT1.0.0\nvendor_byte = 0x52\n"
-                                                              "attr = 202,0x0031,5,5,5\nthreshold = 202,5\n"
-                                                              "reject = ata:B0/D0\n")),
+        QVERIFY2(m_machine.addDrive("sdb",
+                                    testing::driveText("model = VELTA SSD 256G\nserial = VLTNOREAD0001\n"
+                                                       "firmware = VT1.0.0\nvendor_byte = 0x52\n"
+                                                       "attr = 202,0x0031,5,5,5\nthreshold = 202,5\n"
+                                                       "reject = ata:B0/D0\n")),
                  qPrintable(m_machine.error()));
-        QVERIFY2(m_machine.addDrive("sdc", testing::driveText("model = VELTA SSD 128G\nserial = VLTNOSMART001\n"
-                                                              "firmware = VT1.0.0\nvendor_byte = 0x52\n"
-                                                              "attr = 202,0x0031,5,5,5\nthreshold = 202,5\n"
-                                                              "reject = ata:B0/D8\n")),
+        QVERIFY2(m_machine.addDrive("sdc",
+                                    testing::driveText("model = VELTA SSD 128G\nserial = VLTNOSMART001\n"
+                                                       "firmware = VT1.0.0\nvendor_byte = 0x52\n"
+                                                       "attr = 202,0x0031,5,5,5\nthreshold = 202,5\n"
+                                                       "reject = ata:B0/D8\n")),
                  qPrintable(m_machine.error()));
         QVERIFY2(m_machine.start(), qPrintable(m_machine.error()));
         m_machine.useAsSystemBus();
@@ -90,11 +92,11 @@ private slots:
         // Unsigned order, no id 0, the first of the two id-9 items.
         QCOMPARE(keysOf(d0), QByteArray("\x05\x09\xC2"));
         QCOMPARE(int(d0.at(9).current), 100);
-        const SMART_D0_DATA_ITEM &c2 = d0.at(char(0xC2));
+        const SMART_D0_DATA_ITEM& c2 = d0.at(char(0xC2));
         QCOMPARE(int(c2.reserved0), 0x32);
         QCOMPARE(int(c2.reserved1), 0x00);
         QCOMPARE(int(c2.current), 60);
-        QCOMPARE(QByteArray(reinterpret_cast<const char *>(c2.raw), 7), QByteArray("\x56\x34\x12\0\0\0\x77", 7));
+        QCOMPARE(QByteArray(reinterpret_cast<const char*>(c2.raw), 7), QByteArray("\x56\x34\x12\0\0\0\x77", 7));
     }
 
     void thresholdPageDecoded()

@@ -7,7 +7,7 @@ namespace {
 
 // A page of the given size with items {id, fill} at slots 0, 1, ...; each
 // item's other 11 bytes carry fill, so items can be told apart.
-QByteArray page(int size, const QVector<QPair<int, int>> &items)
+QByteArray page(int size, const QVector<QPair<int, int>>& items)
 {
     QByteArray bytes(qMax(size, 2 + 12 * items.size()), '\0');
     bytes[0] = 0x10;
@@ -29,10 +29,10 @@ QVector<QPair<int, int>> ids(int first, int count)
 }
 
 template <typename Map>
-QByteArray keysOf(const Map &map)
+QByteArray keysOf(const Map& map)
 {
     QByteArray keys;
-    for (const auto &entry : map)
+    for (const auto& entry : map)
         keys.append(entry.first);
     return keys;
 }
@@ -59,9 +59,8 @@ private slots:
         QTest::newRow("13 bytes: no whole item") << page(13, {{7, 1}}) << QByteArray();
         QTest::newRow("14 bytes: one item") << page(14, {{7, 1}}) << QByteArray("\x07");
         QTest::newRow("item cut by the end") << page(30, {{7, 1}, {8, 1}, {9, 1}}) << QByteArray("\x07\x08");
-        QTest::newRow("unsigned order")
-            << page(512, {{0xC2, 1}, {0x05, 1}, {0xCA, 1}, {0x80, 1}, {0x7F, 1}})
-            << QByteArray("\x05\x7F\x80\xC2\xCA");
+        QTest::newRow("unsigned order") << page(512, {{0xC2, 1}, {0x05, 1}, {0xCA, 1}, {0x80, 1}, {0x7F, 1}})
+                                        << QByteArray("\x05\x7F\x80\xC2\xCA");
         QTest::newRow("empty reply") << QByteArray() << QByteArray();
         QTest::newRow("revision only") << page(2, {}) << QByteArray();
     }
@@ -119,13 +118,13 @@ private slots:
         memcpy(bytes.data() + 2 + 12 * 4, attribute, 12);
         SmartD0Map d0;
         decodeSmartPage(bytes, d0);
-        const SMART_D0_DATA_ITEM &item = d0.at(char(0xCA));
+        const SMART_D0_DATA_ITEM& item = d0.at(char(0xCA));
         QCOMPARE(int(item.id), 0xCA);
         QCOMPARE(int(item.reserved0), 0x31);
         QCOMPARE(int(item.reserved1), 0x02);
         QCOMPARE(int(item.current), 96);
         QCOMPARE(int(item.worst), 95);
-        QCOMPARE(QByteArray(reinterpret_cast<const char *>(item.raw), 7), QByteArray("\x04\0\0\0\0\x01\x77", 7));
+        QCOMPARE(QByteArray(reinterpret_cast<const char*>(item.raw), 7), QByteArray("\x04\0\0\0\0\x01\x77", 7));
 
         SmartD1Map d1;
         decodeSmartPage(bytes, d1);

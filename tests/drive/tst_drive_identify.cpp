@@ -35,15 +35,15 @@ class DriveIdentifyTest : public QObject
     Q_OBJECT
 
     testing::Machine m_machine;
-    simdrive::SimDrive *m_sda = nullptr;
-    simdrive::SimDrive *m_sdb = nullptr;
+    simdrive::SimDrive* m_sda = nullptr;
+    simdrive::SimDrive* m_sdb = nullptr;
 
-    QByteArray callBytes(const QString &method, const QString &device, int protocol)
+    QByteArray callBytes(const QString& method, const QString& device, int protocol)
     {
         return m_machine.callBytes(method, {device, protocol});
     }
 
-    void expectRecord(const CommandRecord &r, const char *cdb, SgDirection direction, size_t length)
+    void expectRecord(const CommandRecord& r, const char* cdb, SgDirection direction, size_t length)
     {
         QCOMPARE(testing::hexText(r.cdb), QString::fromLatin1(cdb));
         QCOMPARE(int(r.direction), int(direction));
@@ -51,7 +51,7 @@ class DriveIdentifyTest : public QObject
         QCOMPARE(r.timeoutMs, 10000u);
     }
 
-    void expectLog(const QStringList &before, const QStringList &lines)
+    void expectLog(const QStringList& before, const QStringList& lines)
     {
         if (!ServiceRig::logCaptured())
             QSKIP("another system logger owns /dev/log; log lines are not captured here");
@@ -71,15 +71,9 @@ private slots:
         m_sdb = m_machine.drive("sdb");
     }
 
-    void cleanup()
-    {
-        m_sda->clearInjections();
-    }
+    void cleanup() { m_sda->clearInjections(); }
 
-    void cleanupTestCase()
-    {
-        m_machine.stop();
-    }
+    void cleanupTestCase() { m_machine.stop(); }
 
     // Type 1 sends the same pass-through with a count of 0; both return the
     // sector unchanged.
@@ -110,7 +104,8 @@ private slots:
         QCOMPARE(log.size(), size_t(1));
         expectRecord(log[0], cdb.toLatin1().constData(), SgDirection::FromDevice, 512);
         QCOMPARE(QString::fromStdString(log[0].digest), testing::sha256Of(sector));
-        expectLog(before, {QStringLiteral("getidentify info devname '/dev/sda', ptltype '%1', return '0'").arg(protocol)});
+        expectLog(before,
+                  {QStringLiteral("getidentify info devname '/dev/sda', ptltype '%1', return '0'").arg(protocol)});
     }
 
     void identifyThroughGdbusAsRoot()
@@ -145,8 +140,9 @@ private slots:
 
         const QByteArray page = callBytes(method, kSda, 0);
         const simdrive::DriveDescription d = m_sda->description();
-        const simdrive::Sector held = method == QLatin1String("getSamrtd0") ? simdrive::buildSmartDataPage(d.attributes)
-                                                                            : simdrive::buildSmartThresholdPage(d.thresholds);
+        const simdrive::Sector held = method == QLatin1String("getSamrtd0")
+            ? simdrive::buildSmartDataPage(d.attributes)
+            : simdrive::buildSmartThresholdPage(d.thresholds);
         QCOMPARE(page.size(), 512);
         QCOMPARE(page, testing::toByteArray(held));
         QCOMPARE(page.mid(74, 6), item202);
@@ -157,9 +153,10 @@ private slots:
         expectRecord(log[0], kSmartEnable, SgDirection::None, 0);
         expectRecord(log[1], readCdb.toLatin1().constData(), SgDirection::FromDevice, 512);
         QCOMPARE(QString::fromStdString(log[1].digest), testing::sha256Of(page));
-        expectLog(before, {method + QStringLiteral(" devname '/dev/sda', ptltype '0'"),
-                           method + QStringLiteral(" feature 0XD8 return '0'"),
-                           method + QStringLiteral(" feature %1 return '0'").arg(feature)});
+        expectLog(before,
+                  {method + QStringLiteral(" devname '/dev/sda', ptltype '0'"),
+                   method + QStringLiteral(" feature 0XD8 return '0'"),
+                   method + QStringLiteral(" feature %1 return '0'").arg(feature)});
     }
 
     // SMART switched off on the drive: the service's ENABLE OPERATIONS turns
@@ -182,16 +179,22 @@ private slots:
         QTest::addColumn<QString>("returnLine");
         QTest::addColumn<QString>("failedLine");
         const QString enable = QString::fromLatin1(kSmartEnable);
-        QTest::newRow("d0 enable") << "getSamrtd0" << "ata:B0/D8" << QStringList{enable}
-                                   << "getSamrtd0 feature 0XD8 return '" << "getSamrtd0 feature 0XD8 failed";
-        QTest::newRow("d1 enable") << "getSamrtd1" << "ata:B0/D8" << QStringList{enable}
-                                   << "getSamrtd1 feature 0XD8 return '" << "getSamrtd1 feature 0XD8 failed";
-        QTest::newRow("d0 read") << "getSamrtd0" << "ata:B0/D0" << QStringList{enable, QString::fromLatin1(kSmartReadData)}
-                                 << "getSamrtd0 feature 0XD0 return '" << "getSamrtd0 feature 0XD0 failed";
-        QTest::newRow("d1 read") << "getSamrtd1" << "ata:B0/D1"
-                                 << QStringList{enable, QString::fromLatin1(kSmartReadThresholds)}
-                                 << "getSamrtd1 feature 0XD1 return '" << "getSamrtd1 feature 0XD1 failed";
-        QTest::newRow("identify") << "getIdentify" << "ata:EC" << QStringList{QString::fromLatin1(kIdentifyOneBlock)}
+        QTest::newRow("d0 enable") << "getSamrtd0"
+                                   << "ata:B0/D8" << QStringList{enable} << "getSamrtd0 feature 0XD8 return '"
+                                   << "getSamrtd0 feature 0XD8 failed";
+        QTest::newRow("d1 enable") << "getSamrtd1"
+                                   << "ata:B0/D8" << QStringList{enable} << "getSamrtd1 feature 0XD8 return '"
+                                   << "getSamrtd1 feature 0XD8 failed";
+        QTest::newRow("d0 read") << "getSamrtd0"
+                                 << "ata:B0/D0" << QStringList{enable, QString::fromLatin1(kSmartReadData)}
+                                 << "getSamrtd0 feature 0XD0 return '"
+                                 << "getSamrtd0 feature 0XD0 failed";
+        QTest::newRow("d1 read") << "getSamrtd1"
+                                 << "ata:B0/D1" << QStringList{enable, QString::fromLatin1(kSmartReadThresholds)}
+                                 << "getSamrtd1 feature 0XD1 return '"
+                                 << "getSamrtd1 feature 0XD1 failed";
+        QTest::newRow("identify") << "getIdentify"
+                                  << "ata:EC" << QStringList{QString::fromLatin1(kIdentifyOneBlock)}
                                   << "getidentify info devname '/dev/sda', ptltype '0', return '"
                                   << "getidentify info failed";
     }
@@ -215,7 +218,7 @@ private slots:
 
         const std::vector<CommandRecord> log = m_sda->commandLog();
         QStringList cdbs;
-        for (const CommandRecord &r : log)
+        for (const CommandRecord& r : log)
             cdbs << testing::hexText(r.cdb);
         QCOMPARE(cdbs, sent);
         QCOMPARE(int(log.back().scsiStatus), 0x02); // CHECK CONDITION
@@ -241,7 +244,9 @@ private slots:
         m_sda->clearCommandLog();
         QCOMPARE(callBytes(method, kSda, 1), QByteArray());
         QVERIFY(m_sda->commandLog().empty());
-        expectLog(before, {method + QStringLiteral(" feature 0XD8 return '3'"), method + QStringLiteral(" feature 0XD8 failed")});
+        expectLog(
+            before,
+            {method + QStringLiteral(" feature 0XD8 return '3'"), method + QStringLiteral(" feature 0XD8 failed")});
     }
 
     // A node the testbed does not hold cannot be opened; protocol types
@@ -252,16 +257,22 @@ private slots:
         QTest::addColumn<QString>("device");
         QTest::addColumn<int>("protocol");
         QTest::addColumn<QStringList>("lines");
-        QTest::newRow("d0 no device") << "getSamrtd0" << "/dev/sdz" << 0 << QStringList{"getSamrtd0 open disk handle failed"};
-        QTest::newRow("d1 no device") << "getSamrtd1" << "/dev/sdz" << 0 << QStringList{"getSamrtd1 open disk handle failed"};
-        QTest::newRow("d0 type 2") << "getSamrtd0" << "/dev/sda" << 2 << QStringList{"getSamrtd0 get protocool func failed"};
-        QTest::newRow("d1 type 3") << "getSamrtd1" << "/dev/sda" << 3 << QStringList{"getSamrtd1 get protocool func failed"};
+        QTest::newRow("d0 no device") << "getSamrtd0"
+                                      << "/dev/sdz" << 0 << QStringList{"getSamrtd0 open disk handle failed"};
+        QTest::newRow("d1 no device") << "getSamrtd1"
+                                      << "/dev/sdz" << 0 << QStringList{"getSamrtd1 open disk handle failed"};
+        QTest::newRow("d0 type 2") << "getSamrtd0"
+                                   << "/dev/sda" << 2 << QStringList{"getSamrtd0 get protocool func failed"};
+        QTest::newRow("d1 type 3") << "getSamrtd1"
+                                   << "/dev/sda" << 3 << QStringList{"getSamrtd1 get protocool func failed"};
         QTest::newRow("identify no device")
-            << "getIdentify" << "/dev/sdz" << 0
+            << "getIdentify"
+            << "/dev/sdz" << 0
             << QStringList{"getidentify info devname '/dev/sdz', ptltype '0', return '4'", "getidentify info failed"};
-        QTest::newRow("identify type 2")
-            << "getIdentify" << "/dev/sda" << 2
-            << QStringList{"getidentify info devname '/dev/sda', ptltype '2', return '3'", "getidentify info failed"};
+        QTest::newRow("identify type 2") << "getIdentify"
+                                         << "/dev/sda" << 2
+                                         << QStringList{"getidentify info devname '/dev/sda', ptltype '2', return '3'",
+                                                        "getidentify info failed"};
     }
 
     void unopenedDeviceOrProtocol()
@@ -281,9 +292,12 @@ private slots:
     {
         QTest::addColumn<QString>("method");
         QTest::addColumn<QString>("line");
-        QTest::newRow("identify") << "getIdentify" << "getidentify AUTHOR_FAILED '6'";
-        QTest::newRow("d0") << "getSamrtd0" << "getSamrtd0 AUTHOR_FAILED '0'";
-        QTest::newRow("d1") << "getSamrtd1" << "getSamrtd1 AUTHOR_FAILED '0'";
+        QTest::newRow("identify") << "getIdentify"
+                                  << "getidentify AUTHOR_FAILED '6'";
+        QTest::newRow("d0") << "getSamrtd0"
+                            << "getSamrtd0 AUTHOR_FAILED '0'";
+        QTest::newRow("d1") << "getSamrtd1"
+                            << "getSamrtd1 AUTHOR_FAILED '0'";
     }
 
     void refusedCallerReachesNoDrive()

@@ -30,10 +30,10 @@ const char kSmartEnable[] = "85 06 04 00 d8 00 00 00 00 00 4f 00 c2 40 b0 00";
 const char kArgsFill = char(0xA5);
 const char kDataFill = char(0x5A);
 
-QMap<QString, QString> parseOutput(const QByteArray &output)
+QMap<QString, QString> parseOutput(const QByteArray& output)
 {
     QMap<QString, QString> values;
-    for (const QByteArray &line : output.split('\n')) {
+    for (const QByteArray& line : output.split('\n')) {
         const int equals = line.indexOf('=');
         if (equals > 0)
             values.insert(QString::fromLatin1(line.left(equals)), QString::fromLatin1(line.mid(equals + 1)));
@@ -41,17 +41,17 @@ QMap<QString, QString> parseOutput(const QByteArray &output)
     return values;
 }
 
-QStringList cdbsOf(const std::vector<CommandRecord> &log)
+QStringList cdbsOf(const std::vector<CommandRecord>& log)
 {
     QStringList cdbs;
-    for (const CommandRecord &r : log)
+    for (const CommandRecord& r : log)
         cdbs << testing::hexText(r.cdb);
     return cdbs;
 }
 
 // A sector whose 30 items carry ids 1..30 (and a recognisable byte), except
 // the slots listed, which stay empty (id 0).
-QByteArray smartSector(const QList<int> &emptySlots)
+QByteArray smartSector(const QList<int>& emptySlots)
 {
     QByteArray sector(512, '\0');
     for (int k = 0; k < 30; ++k) {
@@ -64,14 +64,14 @@ QByteArray smartSector(const QList<int> &emptySlots)
 }
 
 template <typename List>
-QList<int> idsOf(List *list, const QByteArray &sector)
+QList<int> idsOf(List* list, const QByteArray& sector)
 {
     QList<int> ids;
-    for (List *node = list; node; node = node->next) {
-        const unsigned char *item = reinterpret_cast<const unsigned char *>(node);
+    for (List* node = list; node; node = node->next) {
+        const unsigned char* item = reinterpret_cast<const unsigned char*>(node);
         ids << item[0];
         // the whole 12-byte item is a copy of its slot
-        if (QByteArray(reinterpret_cast<const char *>(item), 12) != sector.mid(2 + 12 * (item[0] - 1), 12))
+        if (QByteArray(reinterpret_cast<const char*>(item), 12) != sector.mid(2 + 12 * (item[0] - 1), 12))
             ids << -1;
     }
     return ids;
@@ -85,9 +85,9 @@ class DriveProtocolTest : public QObject
 
     // Drives only: the probe takes the service's place.
     testing::Machine m_machine;
-    simdrive::SimDrive *m_sda = nullptr;
+    simdrive::SimDrive* m_sda = nullptr;
 
-    QMap<QString, QString> probe(const QStringList &arguments)
+    QMap<QString, QString> probe(const QStringList& arguments)
     {
         QProcess process;
         process.setProcessEnvironment(
@@ -103,7 +103,7 @@ class DriveProtocolTest : public QObject
         return values;
     }
 
-    void reject(const char *matcher)
+    void reject(const char* matcher)
     {
         simdrive::Injection injection;
         QVERIFY(simdrive::parseInjection(simdrive::InjectionKind::Reject, matcher, &injection));
@@ -137,9 +137,10 @@ private slots:
         QTest::newRow("ATA, data write") << 0 << 0 << 1
                                          << knocks + QStringList{"85 16 06 00 00 00 01 00 05 00 7b 00 00 40 ca 00"};
         QTest::newRow("SCSI, data read") << 1 << 1 << 1
-                                         << QStringList{"28 00 00 00 6a 1d 00 00 01 00", "28 00 00 00 4c 37 00 00 01 00",
-                                                        "28 00 00 00 2d 93 00 00 01 00", "2a 00 00 00 7b 05 00 00 01 00",
-                                                        "28 00 00 00 7b 05 00 00 01 00"};
+                                         << QStringList{
+                                                "28 00 00 00 6a 1d 00 00 01 00", "28 00 00 00 4c 37 00 00 01 00",
+                                                "28 00 00 00 2d 93 00 00 01 00", "2a 00 00 00 7b 05 00 00 01 00",
+                                                "28 00 00 00 7b 05 00 00 01 00"};
     }
 
     void vendorKnockSequence()
@@ -154,7 +155,7 @@ private slots:
 
         const std::vector<CommandRecord> log = m_sda->commandLog();
         QCOMPARE(cdbsOf(log), cdbs);
-        for (const CommandRecord &r : log)
+        for (const CommandRecord& r : log)
             QCOMPARE(r.timeoutMs, 30000u);
         for (int i = 0; i < 3; ++i) {
             QCOMPARE(int(log[i].direction), int(SgDirection::FromDevice));
@@ -163,7 +164,7 @@ private slots:
         QCOMPARE(int(log[3].direction), int(SgDirection::ToDevice));
         QCOMPARE(QString::fromStdString(log[3].digest), testing::sha256Of(QByteArray(512, kArgsFill)));
 
-        const CommandRecord &data = log[4];
+        const CommandRecord& data = log[4];
         QCOMPARE(data.length, size_t(512 * dataSectors));
         if (rw) {
             // The arguments were just written to 7B05h; the next block is blank.
@@ -208,8 +209,8 @@ private slots:
         QFETCH(QStringList, cdbs);
         if (!reject.isEmpty())
             this->reject(reject.toLatin1().constData());
-        const QMap<QString, QString> out = probe({"vendor", "/dev/sda", QString::number(protocol), "1", "1",
-                                                  QString::number(dataSectors), "0xA5", "0x5A"});
+        const QMap<QString, QString> out = probe(
+            {"vendor", "/dev/sda", QString::number(protocol), "1", "1", QString::number(dataSectors), "0xA5", "0x5A"});
         QCOMPARE(out.value("status"), QString::number(status));
         QCOMPARE(cdbsOf(m_sda->commandLog()), cdbs);
     }
@@ -227,11 +228,12 @@ private slots:
         QCOMPARE(QByteArray::fromHex(read.value("data").toLatin1()), QByteArray(1024, char(0x3C)));
 
         const std::vector<CommandRecord> log = m_sda->commandLog();
-        QCOMPARE(cdbsOf(log), (QStringList{"85 0b 06 00 00 00 02 00 80 00 01 00 00 40 3f 00",
-                                           "85 09 0e 00 00 00 02 00 80 00 01 00 00 40 2f 00"}));
+        QCOMPARE(cdbsOf(log),
+                 (QStringList{"85 0b 06 00 00 00 02 00 80 00 01 00 00 40 3f 00",
+                              "85 09 0e 00 00 00 02 00 80 00 01 00 00 40 2f 00"}));
         QCOMPARE(int(log[0].direction), int(SgDirection::ToDevice));
         QCOMPARE(int(log[1].direction), int(SgDirection::FromDevice));
-        for (const CommandRecord &r : log) {
+        for (const CommandRecord& r : log) {
             QCOMPARE(r.length, size_t(1024));
             QCOMPARE(r.timeoutMs, 15000u);
             QCOMPARE(QString::fromStdString(r.digest), testing::sha256Of(QByteArray(1024, char(0x3C))));
@@ -289,8 +291,9 @@ private slots:
         QFETCH(int, status);
         QFETCH(QByteArray, expected);
         QFETCH(QString, cdb);
-        const QMap<QString, QString> out = probe({"identify", "/dev/sda", QString::number(protocol), QString::number(offset),
-                                                  QString::number(length), QString::number(reversal)});
+        const QMap<QString, QString> out =
+            probe({"identify", "/dev/sda", QString::number(protocol), QString::number(offset), QString::number(length),
+                   QString::number(reversal)});
         QCOMPARE(out.value("status"), QString::number(status));
         if (expected.isEmpty())
             expected = testing::toByteArray(m_sda->identifyData());
@@ -303,8 +306,10 @@ private slots:
     {
         QTest::addColumn<QString>("page");
         QTest::addColumn<QString>("readCdb");
-        QTest::newRow("attributes") << "d0" << "85 08 0e 00 d0 00 01 00 00 00 4f 00 c2 40 b0 00";
-        QTest::newRow("thresholds") << "d1" << "85 08 0e 00 d1 00 01 00 00 00 4f 00 c2 40 b0 00";
+        QTest::newRow("attributes") << "d0"
+                                    << "85 08 0e 00 d0 00 01 00 00 00 4f 00 c2 40 b0 00";
+        QTest::newRow("thresholds") << "d1"
+                                    << "85 08 0e 00 d1 00 01 00 00 00 4f 00 c2 40 b0 00";
     }
 
     void smartLists()
@@ -314,9 +319,9 @@ private slots:
         const QMap<QString, QString> out = probe({"smart", "/dev/sda", "0", page});
         QCOMPARE(out.value("status"), QString::number(PROTOCOL_OK));
         const simdrive::DriveDescription d = m_sda->description();
-        const QByteArray sector = testing::toByteArray(page == QLatin1String("d0")
-                                                           ? simdrive::buildSmartDataPage(d.attributes)
-                                                           : simdrive::buildSmartThresholdPage(d.thresholds));
+        const QByteArray sector =
+            testing::toByteArray(page == QLatin1String("d0") ? simdrive::buildSmartDataPage(d.attributes)
+                                                             : simdrive::buildSmartThresholdPage(d.thresholds));
         QStringList expected;
         for (int k = 0; k < 30; ++k) {
             if (sector.at(2 + 12 * k) != 0)
@@ -346,7 +351,7 @@ private slots:
         QFETCH(QStringList, cdbs);
         if (!reject.isEmpty())
             this->reject(reject.toLatin1().constData());
-        for (const char *page : {"d0", "d1"}) {
+        for (const char* page : {"d0", "d1"}) {
             m_sda->clearCommandLog();
             const QMap<QString, QString> out = probe({"smart", "/dev/sda", QString::number(protocol), page});
             QCOMPARE(out.value("status"), QString::number(status));
@@ -381,8 +386,8 @@ private slots:
         QFETCH(int, length);
         QFETCH(QList<int>, ids);
         const QByteArray sector = smartSector({5});
-        SMART_D0_LIST *d0 = parse_smart_d0(sector.constData(), length);
-        SMART_D1_LIST *d1 = parse_smart_d1(sector.constData(), length);
+        SMART_D0_LIST* d0 = parse_smart_d0(sector.constData(), length);
+        SMART_D1_LIST* d1 = parse_smart_d1(sector.constData(), length);
         const QList<int> d0Ids = idsOf(d0, sector);
         const QList<int> d1Ids = idsOf(d1, sector);
         free_smart_d0_list(d0);

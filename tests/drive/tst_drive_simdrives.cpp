@@ -14,12 +14,11 @@
 
 #include <csignal>
 
-
 namespace {
 
 const char kGetIdentify[] = "com.velta.morvik.dbus.getIdentify";
 
-QStringList gdbusCall(const QString &method, const QStringList &args)
+QStringList gdbusCall(const QString& method, const QStringList& args)
 {
     return QStringList{"call", "--system", "--dest", "com.velta.morvik.dbus", "--object-path", "/", "--method", method}
     + args;
@@ -41,7 +40,7 @@ class DriveSimdrivesTest : public QObject
 
     QByteArray referenceIdentify()
     {
-        simdrive::SimDrive *drive = m_reference.drive();
+        simdrive::SimDrive* drive = m_reference.drive();
         return drive ? testing::toByteArray(drive->identifyData()) : QByteArray();
     }
 
@@ -80,13 +79,15 @@ private slots:
         const QRegularExpression addressLine(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS=(\\S+)\n"));
         QElapsedTimer timer;
         timer.start();
-        while (!addressLine.match(out).hasMatch() && timer.elapsed() < 30000 && launcher.state() != QProcess::NotRunning) {
+        while (!addressLine.match(out).hasMatch() && timer.elapsed() < 30000
+               && launcher.state() != QProcess::NotRunning) {
             launcher.waitForReadyRead(500);
             out += QString::fromUtf8(launcher.readAllStandardOutput());
         }
         const QString address = addressLine.match(out).captured(1);
         QVERIFY2(!address.isEmpty(), qPrintable(out));
-        const qint64 servicePid = QRegularExpression(QStringLiteral("service pid (\\d+)")).match(out).captured(1).toLongLong();
+        const qint64 servicePid =
+            QRegularExpression(QStringLiteral("service pid (\\d+)")).match(out).captured(1).toLongLong();
         QVERIFY(processAlive(servicePid));
 
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -112,8 +113,8 @@ private slots:
     {
         QTest::addColumn<QByteArray>("text");
         QTest::addColumn<QString>("message");
-        QTest::newRow("not a drive name") << QByteArray("sda = healthy.drive\nhda = healthy.drive\n")
-                                          << ":2: drive names run from sda to sdp";
+        QTest::newRow("not a drive name")
+            << QByteArray("sda = healthy.drive\nhda = healthy.drive\n") << ":2: drive names run from sda to sdp";
         QTest::newRow("no equals sign") << QByteArray("sda healthy.drive\n") << ":1: expected 'name = path'";
         QTest::newRow("listed twice") << QByteArray("sda = healthy.drive\n\nsda = healthy.drive\n")
                                       << ":3: sda is listed twice";

@@ -83,8 +83,7 @@ inline QByteArray readFile(const QString& path)
 inline QByteArray opensslEcb(const QByteArray& key, const QByteArray& data, bool decipher)
 {
     QProcess openssl;
-    QStringList args{"enc", decipher ? "-d" : "-e", "-aes-256-ecb", "-nopad", "-K",
-                     QString::fromLatin1(key.toHex())};
+    QStringList args{"enc", decipher ? "-d" : "-e", "-aes-256-ecb", "-nopad", "-K", QString::fromLatin1(key.toHex())};
     openssl.start("openssl", args);
     if (!openssl.waitForStarted())
         return QByteArray();

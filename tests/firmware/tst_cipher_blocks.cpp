@@ -7,7 +7,8 @@
 
 using namespace fwtest;
 
-class TestCipherBlocks : public QObject {
+class TestCipherBlocks : public QObject
+{
     Q_OBJECT
 
 private:

@@ -9,7 +9,8 @@
 
 using namespace fwtest;
 
-class TestCipherLegacy : public QObject {
+class TestCipherLegacy : public QObject
+{
     Q_OBJECT
 
 private:
@@ -76,8 +77,7 @@ void TestCipherLegacy::stringEncipherPadsWithZeros()
     const QByteArray plain = pattern(20, 12);
     std::string data(plain.constData(), size_t(plain.size()));
     QCOMPARE(cipher->EncryptionData(data), 0);
-    QCOMPARE(QByteArray(data.data(), int(data.size())),
-             opensslEcb(hexParseKey(), plain + QByteArray(12, '\0'), false));
+    QCOMPARE(QByteArray(data.data(), int(data.size())), opensslEcb(hexParseKey(), plain + QByteArray(12, '\0'), false));
 }
 
 // A firmware file keeps its first 1024 bytes; every later block, and every

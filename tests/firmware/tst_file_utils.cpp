@@ -6,7 +6,8 @@
 
 using namespace fwtest;
 
-class TestFileUtils : public QObject {
+class TestFileUtils : public QObject
+{
     Q_OBJECT
 
 private slots:

@@ -22,7 +22,8 @@ int runTool(const QStringList& args, QByteArray* out = nullptr)
 
 } // namespace
 
-class TestFwImageTool : public QObject {
+class TestFwImageTool : public QObject
+{
     Q_OBJECT
 
 private slots:
@@ -47,8 +48,7 @@ void TestFwImageTool::buildsALoadableImage()
     const QByteArray payload = pattern(70000, 51);
     const QString in = writeFile(dir, "payload.bin", payload);
     const QString out = dir.filePath("out.sfb");
-    QStringList args{"-p", "3", "-s", "2,3,1,4", "-n", "3", "--download-addr", "0x1000",
-                     "--exe-addr", "8192", in, out};
+    QStringList args{"-p", "3", "-s", "2,3,1,4", "-n", "3", "--download-addr", "0x1000", "--exe-addr", "8192", in, out};
     if (encipher)
         args.prepend("--encipher");
     QCOMPARE(runTool(args), 0);

@@ -37,7 +37,8 @@ void verifyNothingServed(FirmwareOneTrunk& fw)
 
 } // namespace
 
-class TestImageFaults : public QObject {
+class TestImageFaults : public QObject
+{
     Q_OBJECT
 
 private slots:
@@ -179,8 +180,8 @@ void TestImageFaults::failedLoadForgetsThePreviousImage()
     QTemporaryDir dir;
     const QString good = writeFile(dir, "good.sfb", threeSegments());
     const QByteArray odd = threeSegments(true) + QByteArray(7, '\0');
-    const QString paths[] = {writeFile(dir, "short.sfb", QByteArray(511, '\0')),
-                             writeFile(dir, "odd.sfb", odd), dir.filePath("missing.sfb")};
+    const QString paths[] = {writeFile(dir, "short.sfb", QByteArray(511, '\0')), writeFile(dir, "odd.sfb", odd),
+                             dir.filePath("missing.sfb")};
     for (const QString& bad : paths) {
         FirmwareOneTrunk fw;
         QCOMPARE(fw.load_FW(good.toStdString()), 0);
@@ -215,8 +216,7 @@ void TestImageFaults::downloadSegmentsFit_data()
     QTest::addColumn<quint32>("bufferLength");
     QTest::newRow("three full segments") << 32768 << -1 << 0u << -1 << 0u << 0 << 33280u;
     QTest::newRow("shorter segment 0") << 32768 << kSlots + 4 << 1000u << -1 << 0u << 0 << 33280u;
-    QTest::newRow("segment 0 longer than segment 1")
-        << 32768 << kSlots + 4 << 33296u << -1 << 0u << -1 << 0u;
+    QTest::newRow("segment 0 longer than segment 1") << 32768 << kSlots + 4 << 33296u << -1 << 0u << -1 << 0u;
     QTest::newRow("segment 2 longer than segment 1")
         << 32768 << kSlots + 16 << quint32(kImageSize - 33296) << kSlots + 20 << 33296u << -1 << 0u;
     QTest::newRow("segments of 33,264 bytes") << 32752 << -1 << 0u << -1 << 0u << -1 << 0u;

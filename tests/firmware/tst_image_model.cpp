@@ -45,7 +45,8 @@ QByteArray bufferOf(const Firmware& fw)
 
 } // namespace
 
-class TestImageModel : public QObject {
+class TestImageModel : public QObject
+{
     Q_OBJECT
 
 private slots:

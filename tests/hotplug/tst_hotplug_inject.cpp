@@ -26,7 +26,7 @@ using testing::wait_for_uevent_socket;
 
 namespace {
 
-QByteArray udev_style(const QByteArray &action, const QString &disk, const QByteArray &type)
+QByteArray udev_style(const QByteArray& action, const QString& disk, const QByteArray& type)
 {
     return uevent_message({"ACTION=" + action, "DEVPATH=/devices/virtual/block/test", "SUBSYSTEM=block",
                            "DEVNAME=" + disk.toUtf8(), "DEVTYPE=" + type});
@@ -34,18 +34,19 @@ QByteArray udev_style(const QByteArray &action, const QString &disk, const QByte
 
 // The udev daemon's binary header in front of the properties. Its last bytes
 // are a tag filter mask; here the very last one is not zero.
-QByteArray with_udev_header(const QByteArray &properties)
+QByteArray with_udev_header(const QByteArray& properties)
 {
     QByteArray header(40, '\0');
     memcpy(header.data(), "libudev", 8);
-    const uint32_t fields[] = {htobe32(0xfeedcafe), 40, 40, static_cast<uint32_t>(properties.size()), 0x1234, 0x5678,
-                               htobe32(0x00040002), htobe32(0x10800001)};
+    const uint32_t fields[] = {
+        htobe32(0xfeedcafe), 40, 40, static_cast<uint32_t>(properties.size()), 0x1234, 0x5678, htobe32(0x00040002),
+        htobe32(0x10800001)};
     memcpy(header.data() + 8, fields, sizeof(fields));
     return header + properties;
 }
 
 // Exactly 4096 bytes, the last property without its terminating zero.
-QByteArray full_datagram(const QString &disk, const QByteArray &lastProperty)
+QByteArray full_datagram(const QString& disk, const QByteArray& lastProperty)
 {
     QByteArray head = uevent_message({"ACTION=add", "DEVNAME=" + disk.toUtf8(), "SUBSYSTEM=block"});
     const int padding = 4096 - head.size() - lastProperty.size() - int(sizeof("PAD=") - 1) - 1;
@@ -55,7 +56,7 @@ QByteArray full_datagram(const QString &disk, const QByteArray &lastProperty)
 
 // Receives from group 2 until a message containing marker arrives; the uid
 // of its sender, or -1.
-int sender_uid_of(int fd, const QByteArray &marker)
+int sender_uid_of(int fd, const QByteArray& marker)
 {
     for (int attempt = 0; attempt < 200; ++attempt) {
         char buf[8192];
@@ -75,7 +76,7 @@ int sender_uid_of(int fd, const QByteArray &marker)
             return -1;
         if (!QByteArray(buf, int(got)).contains(marker))
             continue;
-        for (cmsghdr *c = CMSG_FIRSTHDR(&msg); c; c = CMSG_NXTHDR(&msg, c)) {
+        for (cmsghdr* c = CMSG_FIRSTHDR(&msg); c; c = CMSG_NXTHDR(&msg, c)) {
             if (c->cmsg_type == SCM_CREDENTIALS) {
                 ucred who;
                 memcpy(&who, CMSG_DATA(c), sizeof(who));
@@ -106,9 +107,9 @@ class HotplugInjectTest : public QObject
     }
 
     // The severity of the service's log line that ends with text, or -1.
-    int severityOf(const QString &text) const
+    int severityOf(const QString& text) const
     {
-        for (const QString &line : m_rig.serviceLog(true)) {
+        for (const QString& line : m_rig.serviceLog(true)) {
             if (line.startsWith(QLatin1Char('<')) && line.endsWith(text))
                 return line.mid(1, line.indexOf(QLatin1Char('>')) - 1).toInt() & 7;
         }
@@ -129,7 +130,7 @@ private slots:
         QTest::addColumn<QByteArray>("message");
         QTest::addColumn<QList<int>>("expected");
 
-        const auto row = [](const char *name, const QString &disk, const QByteArray &message, QList<int> expected) {
+        const auto row = [](const char* name, const QString& disk, const QByteArray& message, QList<int> expected) {
             QTest::newRow(name) << disk << message << expected;
         };
         const QString a = invented_disk(QStringLiteral("a"));
@@ -143,11 +144,9 @@ private slots:
         const QString e = invented_disk(QStringLiteral("e"));
         row("bind", e, udev_style("bind", e, "disk"), {});
         const QString f = invented_disk(QStringLiteral("f"));
-        row("DEVNAME before ACTION", f,
-            uevent_message({"DEVNAME=" + f.toUtf8(), "ACTION=add", "DEVTYPE=disk"}), {});
+        row("DEVNAME before ACTION", f, uevent_message({"DEVNAME=" + f.toUtf8(), "ACTION=add", "DEVTYPE=disk"}), {});
         const QString g = invented_disk(QStringLiteral("g"));
-        row("DEVTYPE before DEVNAME", g,
-            uevent_message({"ACTION=add", "DEVTYPE=disk", "DEVNAME=" + g.toUtf8()}), {});
+        row("DEVTYPE before DEVNAME", g, uevent_message({"ACTION=add", "DEVTYPE=disk", "DEVNAME=" + g.toUtf8()}), {});
         const QString h = invented_disk(QStringLiteral("h"));
         row("no DEVTYPE", h, uevent_message({"ACTION=add", "DEVNAME=" + h.toUtf8()}), {});
         const QString k = invented_disk(QStringLiteral("k"));
@@ -203,7 +202,7 @@ private slots:
         memset(&address, 0, sizeof(address));
         address.nl_family = AF_NETLINK;
         address.nl_groups = 2;
-        QCOMPARE(bind(listener, reinterpret_cast<sockaddr *>(&address), sizeof(address)), 0);
+        QCOMPARE(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
         const int on = 1;
         setsockopt(listener, SOL_SOCKET, SO_PASSCRED, &on, sizeof(on));
         const timeval wait = {5, 0};
@@ -213,10 +212,11 @@ private slots:
         QProcess sender;
         sender.setProcessChannelMode(QProcess::MergedChannels);
         sender.start(QStringLiteral("setpriv"),
-                     {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"), QStringLiteral("--clear-groups"),
-                      QStringLiteral("--inh-caps=+net_admin"), QStringLiteral("--ambient-caps=+net_admin"),
-                      QStringLiteral(MORVIK_UEVENT_SEND), QStringLiteral("ACTION=add"),
-                      QStringLiteral("DEVNAME=") + forged, QStringLiteral("DEVTYPE=disk")});
+                     {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                      QStringLiteral("--clear-groups"), QStringLiteral("--inh-caps=+net_admin"),
+                      QStringLiteral("--ambient-caps=+net_admin"), QStringLiteral(MORVIK_UEVENT_SEND),
+                      QStringLiteral("ACTION=add"), QStringLiteral("DEVNAME=") + forged,
+                      QStringLiteral("DEVTYPE=disk")});
         QVERIFY(sender.waitForFinished(10000));
         QVERIFY2(sender.exitCode() == 0, sender.readAll().constData());
 
@@ -228,10 +228,7 @@ private slots:
         QVERIFY(m_recorder.statusesFor(forged).isEmpty());
     }
 
-    void cleanupTestCase()
-    {
-        m_rig.stop();
-    }
+    void cleanupTestCase() { m_rig.stop(); }
 };
 
 QTEST_GUILESS_MAIN(HotplugInjectTest)

@@ -139,10 +139,7 @@ private slots:
         QVERIFY(m_recorder.statusesFor(disk.name()).isEmpty());
     }
 
-    void cleanupTestCase()
-    {
-        m_rig.stop();
-    }
+    void cleanupTestCase() { m_rig.stop(); }
 };
 
 QTEST_GUILESS_MAIN(HotplugLoopTest)

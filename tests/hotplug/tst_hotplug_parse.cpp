@@ -24,10 +24,10 @@ public:
     GuardedBuffer()
         : m_page(sysconf(_SC_PAGESIZE))
     {
-        void *area = mmap(nullptr, 2 * m_page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        void* area = mmap(nullptr, 2 * m_page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (area == MAP_FAILED)
             return;
-        m_area = static_cast<char *>(area);
+        m_area = static_cast<char*>(area);
         mprotect(m_area + m_page, m_page, PROT_NONE);
     }
     ~GuardedBuffer()
@@ -36,30 +36,30 @@ public:
             munmap(m_area, 2 * m_page);
     }
     // A copy of data that ends exactly where the guard page begins.
-    char *place(const QByteArray &data)
+    char* place(const QByteArray& data)
     {
         if (!m_area || data.size() > m_page)
             return nullptr;
-        char *at = m_area + m_page - data.size();
+        char* at = m_area + m_page - data.size();
         memcpy(at, data.constData(), data.size());
         return at;
     }
 
 private:
     long m_page;
-    char *m_area = nullptr;
+    char* m_area = nullptr;
 };
 
-QByteArray message(const QList<QByteArray> &properties)
+QByteArray message(const QList<QByteArray>& properties)
 {
     QByteArray out;
-    for (const QByteArray &property : properties)
+    for (const QByteArray& property : properties)
         out += property + '\0';
     return out;
 }
 
 // Properties padded to exactly 4096 bytes, the last one without its zero.
-QByteArray full_datagram(const QList<QByteArray> &head, const QByteArray &last)
+QByteArray full_datagram(const QList<QByteArray>& head, const QByteArray& last)
 {
     QByteArray out = message(head);
     const int padding = 4096 - out.size() - last.size() - 3; // "X=" and its zero
@@ -91,27 +91,26 @@ private slots:
         QTest::addColumn<QString>("disk");
 
         const QByteArray devname = "DEVNAME=/dev/sdq";
-        QTest::newRow("udev add") << message({"ACTION=add", devname, "DEVTYPE=disk"}) << QList<int>{1}
-                                  << "/dev/sdq";
-        QTest::newRow("udev remove") << message({"ACTION=remove", "SUBSYSTEM=block", devname, "MAJOR=8",
-                                                 "DEVTYPE=disk", "SEQNUM=5"})
+        QTest::newRow("udev add") << message({"ACTION=add", devname, "DEVTYPE=disk"}) << QList<int>{1} << "/dev/sdq";
+        QTest::newRow("udev remove") << message(
+            {"ACTION=remove", "SUBSYSTEM=block", devname, "MAJOR=8", "DEVTYPE=disk", "SEQNUM=5"})
                                      << QList<int>{0} << "/dev/sdq";
-        QTest::newRow("kernel add") << message({"add@/devices/x/block/sdq", "ACTION=add", "DEVNAME=sdq", "DEVTYPE=disk"})
+        QTest::newRow("kernel add") << message(
+            {"add@/devices/x/block/sdq", "ACTION=add", "DEVNAME=sdq", "DEVTYPE=disk"})
                                     << QList<int>{} << QString();
-        QTest::newRow("partition") << message({"ACTION=add", "DEVNAME=/dev/sdq1", "DEVTYPE=partition"})
-                                   << QList<int>{} << QString();
+        QTest::newRow("partition") << message({"ACTION=add", "DEVNAME=/dev/sdq1", "DEVTYPE=partition"}) << QList<int>{}
+                                   << QString();
         QTest::newRow("change") << message({"ACTION=change", devname, "DEVTYPE=disk"}) << QList<int>{} << QString();
-        QTest::newRow("remove in a longer word") << message({"ACTION=removed", devname, "DEVTYPE=disk"})
-                                                 << QList<int>{} << QString();
+        QTest::newRow("remove in a longer word")
+            << message({"ACTION=removed", devname, "DEVTYPE=disk"}) << QList<int>{} << QString();
         QTest::newRow("DEVTYPE disks") << message({"ACTION=add", devname, "DEVTYPE=disks"}) << QList<int>{}
                                        << QString();
-        QTest::newRow("DEVNAME first") << message({devname, "ACTION=add", "DEVTYPE=disk"}) << QList<int>{}
-                                       << QString();
-        QTest::newRow("DEVTYPE before DEVNAME") << message({"ACTION=add", "DEVTYPE=disk", devname}) << QList<int>{}
-                                                << QString();
+        QTest::newRow("DEVNAME first") << message({devname, "ACTION=add", "DEVTYPE=disk"}) << QList<int>{} << QString();
+        QTest::newRow("DEVTYPE before DEVNAME")
+            << message({"ACTION=add", "DEVTYPE=disk", devname}) << QList<int>{} << QString();
         QTest::newRow("no ACTION") << message({devname, "DEVTYPE=disk"}) << QList<int>{} << QString();
-        QTest::newRow("empty strings between") << message({"", "ACTION=add", "", devname, "", "DEVTYPE=disk"})
-                                               << QList<int>{1} << "/dev/sdq";
+        QTest::newRow("empty strings between")
+            << message({"", "ACTION=add", "", devname, "", "DEVTYPE=disk"}) << QList<int>{1} << "/dev/sdq";
         QTest::newRow("name of 127") << message({"ACTION=add", "DEVNAME=/dev/" + QByteArray(122, 'a'), "DEVTYPE=disk"})
                                      << QList<int>{1} << "/dev/" + QString(122, QLatin1Char('a'));
         QTest::newRow("name of 128") << message({"ACTION=add", "DEVNAME=/dev/" + QByteArray(123, 'a'), "DEVTYPE=disk"})
@@ -119,21 +118,21 @@ private slots:
         // The datagram ends without a zero: the value ends with it.
         QTest::newRow("no final zero") << message({"ACTION=add", devname}) + "DEVTYPE=disk" << QList<int>{1}
                                        << "/dev/sdq";
-        QTest::newRow("cut inside DEVTYPE value") << message({"ACTION=add", devname}) + "DEVTYPE=di" << QList<int>{}
-                                                  << QString();
-        QTest::newRow("cut inside DEVTYPE key") << message({"ACTION=add", devname}) + "DEVTY" << QList<int>{}
-                                                << QString();
-        QTest::newRow("cut inside DEVNAME value") << message({"ACTION=add"}) + "DEVNAME=/dev/s" << QList<int>{}
-                                                  << QString();
+        QTest::newRow("cut inside DEVTYPE value")
+            << message({"ACTION=add", devname}) + "DEVTYPE=di" << QList<int>{} << QString();
+        QTest::newRow("cut inside DEVTYPE key")
+            << message({"ACTION=add", devname}) + "DEVTY" << QList<int>{} << QString();
+        QTest::newRow("cut inside DEVNAME value")
+            << message({"ACTION=add"}) + "DEVNAME=/dev/s" << QList<int>{} << QString();
         QTest::newRow("cut after ACTION key") << QByteArray("ACTION=") << QList<int>{} << QString();
         QTest::newRow("udev header") << udev_header(40) + message({"ACTION=add", devname, "DEVTYPE=disk"})
                                      << QList<int>{1} << "/dev/sdq";
-        QTest::newRow("udev header, offset past end") << udev_header(4000) + message({"ACTION=add", devname, "DEVTYPE=disk"})
-                                                      << QList<int>{} << QString();
+        QTest::newRow("udev header, offset past end")
+            << udev_header(4000) + message({"ACTION=add", devname, "DEVTYPE=disk"}) << QList<int>{} << QString();
         QTest::newRow("4096 bytes") << full_datagram({"ACTION=add", devname}, "DEVTYPE=disk") << QList<int>{1}
                                     << "/dev/sdq";
-        QTest::newRow("4096 bytes, cut DEVTYPE") << full_datagram({"ACTION=add", devname}, "DEVTYPE=dis")
-                                                 << QList<int>{} << QString();
+        QTest::newRow("4096 bytes, cut DEVTYPE")
+            << full_datagram({"ACTION=add", devname}, "DEVTYPE=dis") << QList<int>{} << QString();
     }
 
     void events()
@@ -142,7 +141,7 @@ private slots:
         QFETCH(QList<int>, statuses);
         QFETCH(QString, disk);
         GuardedBuffer guard;
-        char *buf = guard.place(data);
+        char* buf = guard.place(data);
         QVERIFY(buf);
         QVERIFY(data.size() <= 4096);
         HotPlugThread parser;
@@ -197,7 +196,7 @@ private slots:
         if (uid >= 0) {
             msg.msg_control = control.bytes;
             msg.msg_controllen = sizeof(control.bytes);
-            cmsghdr *cmsg = CMSG_FIRSTHDR(&msg);
+            cmsghdr* cmsg = CMSG_FIRSTHDR(&msg);
             cmsg->cmsg_level = SOL_SOCKET;
             cmsg->cmsg_type = SCM_CREDENTIALS;
             cmsg->cmsg_len = CMSG_LEN(sizeof(ucred));
@@ -214,15 +213,15 @@ private slots:
         GuardedBuffer guard;
         HotPlugThread parser;
         const QByteArray data = message({"A=1", "KEY=v"}) + "LAST=tail";
-        const char *buf = guard.place(data);
+        const char* buf = guard.place(data);
         QVERIFY(buf);
         // Compared as addresses: the values are not zero-terminated.
-        const auto at = [&](int len, const char *key) {
-            return static_cast<const void *>(parser.parse_key_value(buf, len, key));
+        const auto at = [&](int len, const char* key) {
+            return static_cast<const void*>(parser.parse_key_value(buf, len, key));
         };
         const int size = data.size();
-        QCOMPARE(at(size, "KEY="), static_cast<const void *>(buf + 8));
-        QCOMPARE(at(size, "LAST="), static_cast<const void *>(buf + 15));
+        QCOMPARE(at(size, "KEY="), static_cast<const void*>(buf + 8));
+        QCOMPARE(at(size, "LAST="), static_cast<const void*>(buf + 15));
         QCOMPARE(at(size, "MISSING="), nullptr);
         // A key that runs over the end is no match.
         QCOMPARE(at(size, "LAST=tail+"), nullptr);

@@ -18,13 +18,13 @@ class HotplugSimdriveTest : public QObject
     std::unique_ptr<testing::Machine> m_machine;
     testing::HotplugRecorder m_recorder;
 
-    QByteArray event(const char *action, const char *devname, const char *devtype)
+    QByteArray event(const char* action, const char* devname, const char* devtype)
     {
         return testing::uevent_message({QByteArray("ACTION=") + action, "SUBSYSTEM=block",
                                         QByteArray("DEVNAME=") + devname, QByteArray("DEVTYPE=") + devtype});
     }
 
-    bool sendEvent(const QByteArray &message)
+    bool sendEvent(const QByteArray& message)
     {
         return simdrive::SimTestbed::sendToEventSocket(m_machine->eventSocket().toStdString(), message.constData(),
                                                        size_t(message.size()));

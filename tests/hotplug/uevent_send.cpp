@@ -10,7 +10,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-int main(int argc, char **argv)
+int main(int argc, char** argv)
 {
     char message[4096];
     size_t length = 0;
@@ -32,7 +32,7 @@ int main(int argc, char **argv)
     memset(&to, 0, sizeof(to));
     to.nl_family = AF_NETLINK;
     to.nl_groups = 2;
-    const ssize_t sent = sendto(fd, message, length, 0, reinterpret_cast<sockaddr *>(&to), sizeof(to));
+    const ssize_t sent = sendto(fd, message, length, 0, reinterpret_cast<sockaddr*>(&to), sizeof(to));
     if (sent != static_cast<ssize_t>(length)) {
         perror("sendto");
         close(fd);

@@ -4,8 +4,8 @@
 
 #include <QDBusConnection>
 
-CallClient::CallClient(int index, int calls, const QString &busAddress, const LoadExpectations &expected,
-                       std::atomic<int> *answeredTotal)
+CallClient::CallClient(int index, int calls, const QString& busAddress, const LoadExpectations& expected,
+                       std::atomic<int>* answeredTotal)
     : m_index(index)
     , m_calls(calls)
     , m_busAddress(busAddress)
@@ -14,7 +14,7 @@ CallClient::CallClient(int index, int calls, const QString &busAddress, const Lo
 {
 }
 
-void CallClient::check(const QString &what, bool good)
+void CallClient::check(const QString& what, bool good)
 {
     ++m_answered;
     ++*m_answeredTotal;
@@ -32,7 +32,7 @@ void CallClient::run()
     if (m_connected && !m_expected.drives.isEmpty()) {
         const int drives = m_expected.drives.size();
         for (int i = 0; i < m_calls; ++i) {
-            const loadtest::DriveAnswers &drive = m_expected.drives.at((i + m_index) % drives);
+            const loadtest::DriveAnswers& drive = m_expected.drives.at((i + m_index) % drives);
             const QString where = QStringLiteral("client %1 call %2 ").arg(m_index).arg(i);
             // One call in ten lists disks or reads disk info (each runs shell
             // tools in the service); the others talk to the drives.
@@ -46,8 +46,8 @@ void CallClient::run()
                 check(where + QStringLiteral("getDisklist: ") + disks.join(QLatin1Char(' ')),
                       disks == m_expected.diskList);
             } else if (slot == 17) {
-                const QByteArray info = testing::bytesOf(
-                    testing::callService(name, QStringLiteral("getDiskinfo"), {drive.device}));
+                const QByteArray info =
+                    testing::bytesOf(testing::callService(name, QStringLiteral("getDiskinfo"), {drive.device}));
                 ++m_byMethod[QStringLiteral("getDiskinfo")];
                 check(where + QStringLiteral("getDiskinfo %1: %2 bytes").arg(drive.device).arg(info.size()),
                       info == m_expected.diskInfo.value(drive.device));

@@ -23,8 +23,8 @@ struct LoadExpectations {
 class CallClient : public QThread
 {
 public:
-    CallClient(int index, int calls, const QString &busAddress, const LoadExpectations &expected,
-               std::atomic<int> *answeredTotal);
+    CallClient(int index, int calls, const QString& busAddress, const LoadExpectations& expected,
+               std::atomic<int>* answeredTotal);
 
     int answered() const { return m_answered; }
     int wrong() const { return m_wrong; }
@@ -36,13 +36,13 @@ protected:
     void run() override;
 
 private:
-    void check(const QString &what, bool good);
+    void check(const QString& what, bool good);
 
     int m_index;
     int m_calls;
     QString m_busAddress;
     LoadExpectations m_expected;
-    std::atomic<int> *m_answeredTotal;
+    std::atomic<int>* m_answeredTotal;
     int m_answered = 0;
     int m_wrong = 0;
     bool m_connected = false;

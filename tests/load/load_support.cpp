@@ -18,12 +18,12 @@ namespace {
 
 const char kService[] = "com.velta.morvik.dbus";
 
-QByteArray sectorBytes(const simdrive::Sector &sector)
+QByteArray sectorBytes(const simdrive::Sector& sector)
 {
-    return QByteArray(reinterpret_cast<const char *>(sector.data()), static_cast<int>(sector.size()));
+    return QByteArray(reinterpret_cast<const char*>(sector.data()), static_cast<int>(sector.size()));
 }
 
-void putLittle32(unsigned char *at, uint32_t value)
+void putLittle32(unsigned char* at, uint32_t value)
 {
     for (int i = 0; i < 4; ++i)
         at[i] = static_cast<unsigned char>(value >> (8 * i));
@@ -31,7 +31,7 @@ void putLittle32(unsigned char *at, uint32_t value)
 
 } // namespace
 
-DriveAnswers answersOf(const QString &device, const simdrive::SimDrive &drive)
+DriveAnswers answersOf(const QString& device, const simdrive::SimDrive& drive)
 {
     const simdrive::DriveDescription description = drive.description();
     DriveAnswers answers;
@@ -42,7 +42,7 @@ DriveAnswers answersOf(const QString &device, const simdrive::SimDrive &drive)
     return answers;
 }
 
-bool writePartitionTable(const std::string &imagePath, int count)
+bool writePartitionTable(const std::string& imagePath, int count)
 {
     if (count < 1 || count > 4)
         return false;
@@ -50,7 +50,7 @@ bool writePartitionTable(const std::string &imagePath, int count)
     memset(sector, 0, sizeof(sector));
     putLittle32(sector + 440, 0x4D564B00u + static_cast<uint32_t>(count)); // disk identifier
     for (int i = 0; i < count; ++i) {
-        unsigned char *entry = sector + 446 + 16 * i;
+        unsigned char* entry = sector + 446 + 16 * i;
         entry[1] = 0xFE; // no CHS addresses: LBA only
         entry[2] = 0xFF;
         entry[3] = 0xFF;
@@ -75,7 +75,7 @@ qint64 residentKiB(qint64 pid)
     QFile status(QStringLiteral("/proc/%1/status").arg(pid));
     if (!status.open(QIODevice::ReadOnly))
         return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
+    for (const QByteArray& line : status.readAll().split('\n')) {
         if (!line.startsWith("VmRSS:"))
             continue;
         bool ok = false;
@@ -85,7 +85,7 @@ qint64 residentKiB(qint64 pid)
     return -1;
 }
 
-void pullDrive(simdrive::SimDrive *drive)
+void pullDrive(simdrive::SimDrive* drive)
 {
     for (int ata = 0; ata < 2; ++ata) {
         for (int code = 0; code < 256; ++code) {
@@ -98,7 +98,7 @@ void pullDrive(simdrive::SimDrive *drive)
     }
 }
 
-std::unique_ptr<QProcess> startClientProcess(const ServiceRig &rig, const QString &method, const QStringList &args)
+std::unique_ptr<QProcess> startClientProcess(const ServiceRig& rig, const QString& method, const QStringList& args)
 {
     std::unique_ptr<QProcess> client(new QProcess);
     client->setProcessEnvironment(rig.clientEnvironment());

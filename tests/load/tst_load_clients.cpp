@@ -29,7 +29,7 @@ bool processAlive(qint64 pid)
     return pid > 0 && ::kill(static_cast<pid_t>(pid), 0) == 0;
 }
 
-void killClient(QProcess *client)
+void killClient(QProcess* client)
 {
     ::kill(static_cast<pid_t>(client->processId()), SIGKILL);
     client->waitForFinished(10000);
@@ -46,12 +46,12 @@ class LoadClientsTest : public QObject
     DriveAnswers m_sda;
     DriveAnswers m_sdb;
 
-    QByteArray identify(const QString &device)
+    QByteArray identify(const QString& device)
     {
         return testing::bytesOf(m_machine.rig().call(QStringLiteral("getIdentify"), {device, 0}));
     }
 
-    bool sawCommands(simdrive::SimDrive *drive, size_t count)
+    bool sawCommands(simdrive::SimDrive* drive, size_t count)
     {
         return testing::waitUntil([drive, count]() { return drive->commandLog().size() >= count; }, 20000);
     }
@@ -82,10 +82,7 @@ private slots:
         m_machine.drive(QStringLiteral("sdb"))->clearCommandLog();
     }
 
-    void cleanupTestCase()
-    {
-        m_machine.stop();
-    }
+    void cleanupTestCase() { m_machine.stop(); }
 
     // The drive holds IDENTIFY for two seconds and then reports a time-out;
     // the caller is killed in between. The service answers into the void
@@ -132,11 +129,11 @@ private slots:
         const QString path = m_files.filePath(QStringLiteral("gone.bin"));
         QVERIFY(testing::writeFile(path, firmware));
 
-        std::unique_ptr<QProcess> client = startClientProcess(m_machine.rig(), QStringLiteral("updateFW"),
-                                                              {QStringLiteral("string:/dev/sdb"),
-                                                               QStringLiteral("string:") + path, QStringLiteral("int32:0")});
+        std::unique_ptr<QProcess> client = startClientProcess(
+            m_machine.rig(), QStringLiteral("updateFW"),
+            {QStringLiteral("string:/dev/sdb"), QStringLiteral("string:") + path, QStringLiteral("int32:0")});
         QVERIFY(client);
-        simdrive::SimDrive *sdb = m_machine.drive(QStringLiteral("sdb"));
+        simdrive::SimDrive* sdb = m_machine.drive(QStringLiteral("sdb"));
         QVERIFY2(testing::waitUntil([sdb]() { return sdb->firmwarePieces() >= 4; }, 30000),
                  "the download did not start");
         killClient(client.get());
@@ -171,9 +168,9 @@ private slots:
             testing::serviceCall(QStringLiteral("getIdentify"), {QStringLiteral("/dev/sda"), 0}), 60000);
         QVERIFY2(sawCommands(m_machine.drive(QStringLiteral("sda")), 1), "the slow IDENTIFY never reached the drive");
 
-        std::unique_ptr<QProcess> client = startClientProcess(m_machine.rig(), QStringLiteral("updateFW"),
-                                                              {QStringLiteral("string:/dev/sdb"),
-                                                               QStringLiteral("string:") + path, QStringLiteral("int32:0")});
+        std::unique_ptr<QProcess> client = startClientProcess(
+            m_machine.rig(), QStringLiteral("updateFW"),
+            {QStringLiteral("string:/dev/sdb"), QStringLiteral("string:") + path, QStringLiteral("int32:0")});
         QVERIFY(client);
         // The client sends its call within this time; the service is still
         // held for more than two seconds after it.

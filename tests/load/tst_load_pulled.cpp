@@ -41,7 +41,7 @@ class LoadPulledTest : public QObject
 
     bool serviceAlive() { return ::kill(static_cast<pid_t>(m_machine.rig().servicePid()), 0) == 0; }
 
-    QDBusMessage identify(const QString &device)
+    QDBusMessage identify(const QString& device)
     {
         return m_machine.rig().call(QStringLiteral("getIdentify"), {device, 0});
     }
@@ -64,17 +64,14 @@ private slots:
         m_sdb = answersOf(QStringLiteral("/dev/sdb"), *m_machine.drive(QStringLiteral("sdb")));
     }
 
-    void cleanupTestCase()
-    {
-        m_machine.stop();
-    }
+    void cleanupTestCase() { m_machine.stop(); }
 
     // The drive is pulled after some pieces of a 32 MiB download: the piece
     // that meets the empty port fails, the service sends nothing more and
     // answers 14. The drive keeps only the pieces before it.
     void drivePulledDuringFirmwareDownload()
     {
-        simdrive::SimDrive *sdb = m_machine.drive(QStringLiteral("sdb"));
+        simdrive::SimDrive* sdb = m_machine.drive(QStringLiteral("sdb"));
         sdb->clearCommandLog();
         const QByteArray firmware = testing::firmwarePattern(kDownloadBytes, 77);
         const QString path = m_files.filePath(QStringLiteral("pulled.bin"));

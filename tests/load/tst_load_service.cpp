@@ -54,10 +54,10 @@ QList<ScanBlock> expectedScan()
     return blocks;
 }
 
-QString describe(const QList<ScanBlock> &events)
+QString describe(const QList<ScanBlock>& events)
 {
     QStringList parts;
-    for (const auto &event : events)
+    for (const auto& event : events)
         parts << (event.first == ScanRecorder::kDone ? QStringLiteral("done(%1)").arg(event.second)
                                                      : QStringLiteral("%1:%2").arg(event.first).arg(event.second));
     return parts.join(QLatin1Char(' '));
@@ -77,14 +77,14 @@ class LoadServiceTest : public QObject
 private slots:
     void initTestCase()
     {
-        const char *samples[] = {"healthy", "worn-above-threshold", "frozen"};
+        const char* samples[] = {"healthy", "worn-above-threshold", "frozen"};
         for (int i = 0; i < 3; ++i) {
             const QString name = QStringLiteral("sd") + QChar('a' + i);
             QVERIFY2(m_machine.addDriveFile(name, QLatin1String(samples[i]) + QStringLiteral(".drive")),
                      qPrintable(m_machine.error()));
             // sda has one partition, sdb two, sdc three.
-            QVERIFY(loadtest::writePartitionTable(m_machine.testbed().umockdevDir() + "/dev/" + name.toStdString(),
-                                                  i + 1));
+            QVERIFY(
+                loadtest::writePartitionTable(m_machine.testbed().umockdevDir() + "/dev/" + name.toStdString(), i + 1));
         }
         QVERIFY2(m_machine.start(), qPrintable(m_machine.error()));
 
@@ -93,25 +93,22 @@ private slots:
         for (int i = 0; i < 3; ++i) {
             const QString device = QStringLiteral("/dev/sd%1").arg(QChar('a' + i));
             m_expected.drives << loadtest::answersOf(device, *m_machine.drive(device.mid(5)));
-            const QByteArray info =
-                testing::bytesOf(m_machine.rig().call(QStringLiteral("getDiskinfo"), {device}));
+            const QByteArray info = testing::bytesOf(m_machine.rig().call(QStringLiteral("getDiskinfo"), {device}));
             // A header of 88 bytes with the name, then one record per partition.
             QCOMPARE(info.size(), 88 + 80 * (i + 1));
             QCOMPARE(info.left(9), device.toLatin1() + '\0');
             m_expected.diskInfo.insert(device, info);
         }
-        m_expected.diskList = QStringList{QStringLiteral("/dev/sda"), QStringLiteral("/dev/sdb"), QStringLiteral("/dev/sdc")};
+        m_expected.diskList =
+            QStringList{QStringLiteral("/dev/sda"), QStringLiteral("/dev/sdb"), QStringLiteral("/dev/sdc")};
         QCOMPARE(m_machine.callList(QStringLiteral("getDisklist")), m_expected.diskList);
     }
 
-    void cleanupTestCase()
-    {
-        m_machine.stop();
-    }
+    void cleanupTestCase() { m_machine.stop(); }
 
     void callsScanAndHotplugTogether()
     {
-        ServiceRig &rig = m_machine.rig();
+        ServiceRig& rig = m_machine.rig();
         testing::FaultyDisk disk(kScanBlocks * kMiB, {QStringLiteral("%1M:1M").arg(kBadBlock)}, 5);
         QVERIFY2(!disk.device().isEmpty(), qPrintable(disk.error()));
         // umockdev's preload answers every ioctl on a /dev node the testbed
@@ -142,7 +139,7 @@ private slots:
 
         QElapsedTimer clock;
         clock.start();
-        for (auto &client : clients)
+        for (auto& client : clients)
             client->start();
         startScan();
 
@@ -157,7 +154,7 @@ private slots:
         QElapsedTimer sampleClock;
         sampleClock.start();
         const auto running = [&clients]() {
-            for (const auto &client : clients) {
+            for (const auto& client : clients) {
                 if (!client->isFinished())
                     return true;
             }
@@ -195,19 +192,21 @@ private slots:
 
         // What is still on its way arrives.
         const bool scansEnded = testing::waitUntil([&]() { return scan.done().size() == scanCalls.size(); }, 120000);
-        QVERIFY2(scansEnded, qPrintable(QStringLiteral("%1 scans started, %2 ended; last answer %3: %4")
-                                            .arg(scanCalls.size())
-                                            .arg(scan.done().size())
-                                            .arg(QDBusPendingReply<int>(scanCalls.last()).value())
-                                            .arg(describe(scan.stream().mid(scan.stream().size() - 70)))));
+        QVERIFY2(scansEnded,
+                 qPrintable(QStringLiteral("%1 scans started, %2 ended; last answer %3: %4")
+                                .arg(scanCalls.size())
+                                .arg(scan.done().size())
+                                .arg(QDBusPendingReply<int>(scanCalls.last()).value())
+                                .arg(describe(scan.stream().mid(scan.stream().size() - 70)))));
         QVERIFY2(testing::waitUntil([&]() { return hotplug.events().size() >= sent.size(); }, 30000),
-                 qPrintable(QStringLiteral("%1 of %2 hot-plug events arrived").arg(hotplug.events().size()).arg(sent.size())));
+                 qPrintable(
+                     QStringLiteral("%1 of %2 hot-plug events arrived").arg(hotplug.events().size()).arg(sent.size())));
         const qint64 rssEnd = loadtest::residentKiB(servicePid());
         rssPeak = qMax(rssPeak, rssEnd);
 
         int answeredCalls = 0;
         QMap<QString, int> byMethod;
-        for (const auto &client : clients) {
+        for (const auto& client : clients) {
             answeredCalls += client->answered();
             const QMap<QString, int> counts = client->callsByMethod();
             for (auto it = counts.cbegin(); it != counts.cend(); ++it)
@@ -222,7 +221,8 @@ private slots:
                                  .arg(callsMs / 1000.0, 0, 'f', 1)
                                  .arg(answeredCalls * 1000.0 / qMax<qint64>(callsMs, 1), 0, 'f', 1)
                                  .arg(mix.join(QStringLiteral(", ")));
-        qInfo().noquote() << QStringLiteral("load: %1 scans of %2 MiB, %3 scan signals; %4 hot-plug events sent, %5 received")
+        qInfo().noquote() << QStringLiteral(
+                                 "load: %1 scans of %2 MiB, %3 scan signals; %4 hot-plug events sent, %5 received")
                                  .arg(scanCalls.size())
                                  .arg(kScanBlocks)
                                  .arg(scan.stream().size())
@@ -237,19 +237,21 @@ private slots:
                                  .arg(rssEnd)
                                  .arg(rssPeak)
                                  .arg(rssEnd - rssWarm);
-        qInfo().noquote() << QStringLiteral("load: service RSS at every tenth of the calls (KiB): ") + rssCourse.join(QLatin1Char(' '));
+        qInfo().noquote() << QStringLiteral("load: service RSS at every tenth of the calls (KiB): ")
+                + rssCourse.join(QLatin1Char(' '));
 
         // The service is still there and every client got its answers.
         QCOMPARE(::kill(static_cast<pid_t>(servicePid()), 0), 0);
-        for (const auto &client : clients) {
+        for (const auto& client : clients) {
             QVERIFY(client->connected());
-            QVERIFY2(client->wrong() == 0, qPrintable(QStringLiteral("%1 wrong answers: ").arg(client->wrong())
-                                                      + client->faults().join(QStringLiteral("; "))));
+            QVERIFY2(client->wrong() == 0,
+                     qPrintable(QStringLiteral("%1 wrong answers: ").arg(client->wrong())
+                                + client->faults().join(QStringLiteral("; "))));
             QCOMPARE(client->answered(), kCallsPerClient);
         }
 
         // Every scan was accepted and sent its blocks in order, then work_done.
-        for (QDBusPendingCall &call : scanCalls) {
+        for (QDBusPendingCall& call : scanCalls) {
             call.waitForFinished();
             QDBusPendingReply<int> reply = call;
             QVERIFY2(reply.isValid(), qPrintable(reply.error().message()));

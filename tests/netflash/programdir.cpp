@@ -10,9 +10,9 @@
 ProgramDir::ProgramDir()
 {
     const QDir root(m_root.path());
-    m_valid = m_root.isValid() && root.mkpath(QStringLiteral("files/bin")) && root.mkpath(QStringLiteral("files/config"))
-              && root.mkpath(QStringLiteral("entries"))
-              && QFile::link(QStringLiteral(MORVIK_STAGE_LOCALE), root.filePath(QStringLiteral("entries/locale")));
+    m_valid = m_root.isValid() && root.mkpath(QStringLiteral("files/bin"))
+        && root.mkpath(QStringLiteral("files/config")) && root.mkpath(QStringLiteral("entries"))
+        && QFile::link(QStringLiteral(MORVIK_STAGE_LOCALE), root.filePath(QStringLiteral("entries/locale")));
 }
 
 QString ProgramDir::binDir() const
@@ -28,7 +28,9 @@ bool ProgramDir::writeSettings(quint16 port, int waitTimeoutMs)
     QByteArray text = "[LOG]\nLEVEL=0\n";
     if (port != 0)
         text += QStringLiteral("\n[NetFlash]\nServerAddress=127.0.0.1\nServerPort=%1\nWaitTimeout=%2\n")
-                    .arg(port).arg(waitTimeoutMs).toUtf8();
+                    .arg(port)
+                    .arg(waitTimeoutMs)
+                    .toUtf8();
     return file.write(text) == text.size();
 }
 

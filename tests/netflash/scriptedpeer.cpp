@@ -154,8 +154,7 @@ void ScriptedPeer::serve(QTcpSocket& socket)
         case PeerReply::Send:
         case PeerReply::SendThenClose:
             socket.write(reply.bytes);
-            while (socket.bytesToWrite() > 0 && socket.waitForBytesWritten(1000)) {
-            }
+            while (socket.bytesToWrite() > 0 && socket.waitForBytesWritten(1000)) {}
             if (reply.kind == PeerReply::SendThenClose) {
                 socket.disconnectFromHost();
                 if (socket.state() != QAbstractSocket::UnconnectedState)

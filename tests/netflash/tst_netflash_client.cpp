@@ -104,18 +104,18 @@ private slots:
         QTest::newRow("good") << send(peerPackage(hello)) << 100u << 0 << hello;
         QTest::newRow("empty payload") << send(peerPackage(QByteArray())) << 100u << 0 << QByteArray();
         QTest::newRow("arrives in pieces") << send(peerPackage(hello), PeerReply::SendInPieces) << 100u << 0 << hello;
-        QTest::newRow("largest accepted package") << send(peerPackage(pattern(65536 - 12))) << 65536u << 0
-                                                  << pattern(65536 - 12);
+        QTest::newRow("largest accepted package")
+            << send(peerPackage(pattern(65536 - 12))) << 65536u << 0 << pattern(65536 - 12);
         QTest::newRow("bytes beyond the package")
             << send(peerPackage(hello) + QByteArray(70000, 'Z')) << 5u << 0 << hello;
         QTest::newRow("wrong checksum") << send(badCrc) << 100u << int(NET_CRC_ERROR) << QByteArray();
         QTest::newRow("total length 65,537") << send(header65537) << 100u << int(NET_HEADER_INVALID) << QByteArray();
-        QTest::newRow("total length below the header") << send(header11) << 100u << int(NET_HEADER_INVALID)
-                                                       << QByteArray();
-        QTest::newRow("payload above the room") << send(peerPackage(hello)) << 4u << int(NET_BUFFER_TOO_SMALL)
-                                                << QByteArray();
-        QTest::newRow("closed before the reply") << send(QByteArray(), PeerReply::SendThenClose) << 100u
-                                                 << int(NET_RECEIVE_TIMEOUT) << QByteArray();
+        QTest::newRow("total length below the header")
+            << send(header11) << 100u << int(NET_HEADER_INVALID) << QByteArray();
+        QTest::newRow("payload above the room")
+            << send(peerPackage(hello)) << 4u << int(NET_BUFFER_TOO_SMALL) << QByteArray();
+        QTest::newRow("closed before the reply")
+            << send(QByteArray(), PeerReply::SendThenClose) << 100u << int(NET_RECEIVE_TIMEOUT) << QByteArray();
         QTest::newRow("closed inside the package") << send(peerPackage(hello).left(14), PeerReply::SendThenClose)
                                                    << 100u << int(NET_RECEIVE_TIMEOUT) << QByteArray();
         QTest::newRow("silence") << send(QByteArray(), PeerReply::Silence) << 100u << int(NET_RECEIVE_TIMEOUT)

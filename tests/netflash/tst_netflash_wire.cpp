@@ -64,7 +64,8 @@ private slots:
         std::memset(out, 0xEE, sizeof out);
         QCOMPARE(writePackage(out, sizeof out, "abc", 3, 1), size_t(15));
         const unsigned char expectedHeader[12] = {15, 0, 0, 0, 0xD0, 0x98, 0x65, 0xCA, 1, 0, 0, 0};
-        QCOMPARE(QByteArray(reinterpret_cast<char*>(out), 12), QByteArray(reinterpret_cast<const char*>(expectedHeader), 12));
+        QCOMPARE(QByteArray(reinterpret_cast<char*>(out), 12),
+                 QByteArray(reinterpret_cast<const char*>(expectedHeader), 12));
         QCOMPARE(QByteArray(reinterpret_cast<char*>(out) + 12, 3), QByteArray("abc"));
         QCOMPARE(out[15], 0xEE); // nothing beyond the package
         const PackageHeader header = readPackageHeader(out);
@@ -77,7 +78,8 @@ private slots:
     {
         std::vector<unsigned char> payload(kMaxPackagePayload + 1, 0x5A);
         std::vector<unsigned char> out(kPackageBufferSize + 16);
-        QCOMPARE(writePackage(out.data(), out.size(), payload.data(), kMaxPackagePayload, 0), size_t(kPackageBufferSize));
+        QCOMPARE(writePackage(out.data(), out.size(), payload.data(), kMaxPackagePayload, 0),
+                 size_t(kPackageBufferSize));
         QCOMPARE(writePackage(out.data(), out.size(), payload.data(), kMaxPackagePayload + 1, 0), size_t(0));
         // A buffer one byte too small takes nothing.
         QCOMPARE(writePackage(out.data(), 14, payload.data(), 3, 0), size_t(0));

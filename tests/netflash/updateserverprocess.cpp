@@ -40,7 +40,7 @@ bool UpdateServerProcess::start(const QStringList& extraArguments)
 {
     stop();
     m_process.reset(new QProcess);
-    QStringList arguments{QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--log"), m_logPath,
+    QStringList arguments{QStringLiteral("--port"),       QStringLiteral("0"),  QStringLiteral("--log"), m_logPath,
                           QStringLiteral("--exit-after"), QStringLiteral("600")};
     arguments << extraArguments << m_dir.path();
     m_process->start(binary(), arguments);

@@ -46,8 +46,9 @@ void TestLoader::loadsThePluginsWhoseDependenciesHold()
 {
     QStringList names = loadedNames();
     names.sort();
-    QCOMPARE(names, QStringList({QStringLiteral("Health"), QStringLiteral("Identity"), QStringLiteral("NeedsIdentity"),
-                                 QStringLiteral("Operation")}));
+    QCOMPARE(names,
+             QStringList({QStringLiteral("Health"), QStringLiteral("Identity"), QStringLiteral("NeedsIdentity"),
+                          QStringLiteral("Operation")}));
     for (QPluginLoader* loader : PluginManager::Instance()->allPlugins()) {
         QVERIFY(loader->isLoaded());
         QVERIFY(qobject_cast<IPlugin*>(loader->instance()) != nullptr);
@@ -58,8 +59,9 @@ void TestLoader::loadsThePluginsWhoseDependenciesHold()
 // "10" sorts before "7" as text.
 void TestLoader::ordersBySerialText()
 {
-    QCOMPARE(loadedNames(), QStringList({QStringLiteral("Health"), QStringLiteral("Identity"),
-                                         QStringLiteral("Operation"), QStringLiteral("NeedsIdentity")}));
+    QCOMPARE(loadedNames(),
+             QStringList({QStringLiteral("Health"), QStringLiteral("Identity"), QStringLiteral("Operation"),
+                          QStringLiteral("NeedsIdentity")}));
     const QList<QPluginLoader*> plugins = PluginManager::Instance()->allPlugins();
     QVERIFY(compare(plugins.at(0), plugins.at(1)));
     QVERIFY(!compare(plugins.at(1), plugins.at(0)));
@@ -76,10 +78,11 @@ void TestLoader::refusesWithTheCheckMessages_data()
     const QString cycleB = pluginPath(QStringLiteral("libplugin_cycleb.so"));
     const QString needsOld = pluginPath(QStringLiteral("libplugin_needsoldidentity.so"));
     QTest::newRow("other version") << QStringLiteral("libplugin_needsoldidentity.so")
-                                   << QStringList{kCheck + QStringLiteral(
-                                                               "     Version mismatch: \"Identity\" version \"1.0.0\" "
-                                                               "but \"0.9.0\" required for plugin \"")
-                                                  + identity + QLatin1Char('"')};
+                                   << QStringList{
+                                          kCheck
+                                          + QStringLiteral("     Version mismatch: \"Identity\" version \"1.0.0\" "
+                                                           "but \"0.9.0\" required for plugin \"")
+                                          + identity + QLatin1Char('"')};
     QTest::newRow("missing") << QStringLiteral("libplugin_needsabsent.so")
                              << QStringList{kCheck
                                             + QStringLiteral("   Missing dependency: \"Absent\" for plugin \"\"")};

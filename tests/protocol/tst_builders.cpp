@@ -40,8 +40,8 @@ const char kDocumentedTable[] =
 ATA_PROTOCOL_TYPE protocol_by_name(const QByteArray& name)
 {
     static const QHash<QByteArray, ATA_PROTOCOL_TYPE> names = {
-        {"NON_DATA", NON_DATA},         {"PIO_DATA_IN", PIO_DATA_IN},   {"PIO_DATA_OUT", PIO_DATA_OUT},
-        {"PROTOCOL_DMA", PROTOCOL_DMA}, {"DMA_QUEUED", DMA_QUEUED},     {"DEVICE_RESET", DEVICE_RESET},
+        {"NON_DATA", NON_DATA},         {"PIO_DATA_IN", PIO_DATA_IN},     {"PIO_DATA_OUT", PIO_DATA_OUT},
+        {"PROTOCOL_DMA", PROTOCOL_DMA}, {"DMA_QUEUED", DMA_QUEUED},       {"DEVICE_RESET", DEVICE_RESET},
         {"UDMA_DATA_IN", UDMA_DATA_IN}, {"UDMA_DATA_OUT", UDMA_DATA_OUT},
     };
     return names.value(name, FPDMA);
@@ -49,7 +49,8 @@ ATA_PROTOCOL_TYPE protocol_by_name(const QByteArray& name)
 
 } // namespace
 
-class TestBuilders : public QObject {
+class TestBuilders : public QObject
+{
     Q_OBJECT
 
 private slots:
@@ -146,14 +147,12 @@ void TestBuilders::ataPassThrough_data()
         << QString("85 08 0e 00 00 00 01 00 00 00 00 00 00 40 ec 00");
     QTest::newRow("28-bit to device: byte 2 0x06")
         << false << 0xCAu << int(UDMA_DATA_OUT) << 0x123456ULL << 8u << int(DATA_TO_DEV) << 0u << 0u
-        << int(T_LENGTH_SECTORS)
-        << QString("85 16 06 00 00 00 08 00 56 00 34 00 12 40 ca 00");
+        << int(T_LENGTH_SECTORS) << QString("85 16 06 00 00 00 08 00 56 00 34 00 12 40 ca 00");
     QTest::newRow("DATA_NONE: byte 2 0x04 whatever t_length says")
         << false << 0xE7u << int(NON_DATA) << 0ULL << 0u << int(DATA_NONE) << 0u << 0u << int(T_LENGTH_STPSIU)
         << QString("85 06 04 00 00 00 00 00 00 00 00 00 00 40 e7 00");
     QTest::newRow("t_length names the feature field")
-        << false << 0xECu << int(PIO_DATA_IN) << 0ULL << 1u << int(DATA_FROM_DEV) << 0u << 0u
-        << int(T_LENGTH_FEATURE)
+        << false << 0xECu << int(PIO_DATA_IN) << 0ULL << 1u << int(DATA_FROM_DEV) << 0u << 0u << int(T_LENGTH_FEATURE)
         << QString("85 08 0d 00 00 00 01 00 00 00 00 00 00 40 ec 00");
     QTest::newRow("vendor information sector: FD/D2 at 0x55B6, UDMA data-in")
         << false << 0xFDu << int(UDMA_DATA_IN) << 0x55B6ULL << 1u << int(DATA_FROM_DEV) << 0xD2u << 0u << 0
@@ -161,14 +160,12 @@ void TestBuilders::ataPassThrough_data()
     QTest::newRow("28-bit: LBA bits 27..24 not in the device byte")
         << false << 0xC8u << int(UDMA_DATA_IN) << 0x0ABCDEF1ULL << 2u << int(DATA_FROM_DEV) << 0u << 0xA0u << 0
         << QString("85 14 0e 00 00 00 02 00 f1 00 de 00 bc e0 c8 00");
-    QTest::newRow("48-bit layout")
-        << true << 0x92u << int(PIO_DATA_OUT) << 0x665544332211ULL << 0x0102u << int(DATA_TO_DEV) << 0xABCDu
-        << 0u << 0
-        << QString("85 0b 06 ab cd 01 02 44 11 55 22 66 33 40 92 00");
+    QTest::newRow("48-bit layout") << true << 0x92u << int(PIO_DATA_OUT) << 0x665544332211ULL << 0x0102u
+                                   << int(DATA_TO_DEV) << 0xABCDu << 0u << 0
+                                   << QString("85 0b 06 ab cd 01 02 44 11 55 22 66 33 40 92 00");
     QTest::newRow("48-bit read DMA ext from device")
         << true << 0x25u << int(UDMA_DATA_IN) << 0x800ULL << 8u << int(DATA_FROM_DEV) << 0u << 0u
-        << int(T_LENGTH_SECTORS)
-        << QString("85 15 0e 00 00 00 08 00 00 00 08 00 00 40 25 00");
+        << int(T_LENGTH_SECTORS) << QString("85 15 0e 00 00 00 08 00 00 00 08 00 00 40 25 00");
 }
 
 void TestBuilders::ataPassThrough()
@@ -207,8 +204,7 @@ void TestBuilders::ata48KeepsCallerBytes()
 {
     unsigned char cdb[16];
     memset(cdb, 0x5A, sizeof(cdb));
-    init_scsi_ata_48(cdb, 0x92, PIO_DATA_OUT, 0x665544332211ULL, 0x0102, DATA_TO_DEV, 0xABCD, 0,
-                     T_LENGTH_NO_DATA);
+    init_scsi_ata_48(cdb, 0x92, PIO_DATA_OUT, 0x665544332211ULL, 0x0102, DATA_TO_DEV, 0xABCD, 0, T_LENGTH_NO_DATA);
     QCOMPARE(testing::hexText(cdb, 16), QString("85 0b 06 ab cd 01 02 44 11 55 22 66 33 40 92 5a"));
 }
 
@@ -222,32 +218,24 @@ void TestBuilders::tableDriven_data()
     QTest::addColumn<QString>("expected");
 
     QTest::newRow("SMART D0 with the signature: 28-bit PIO data-in")
-        << 0xB0u << 0xC24F00ULL << 1u << 0x40u << 0xD0u
-        << QString("85 08 0e 00 d0 00 01 00 00 00 4f 00 c2 40 b0 00");
+        << 0xB0u << 0xC24F00ULL << 1u << 0x40u << 0xD0u << QString("85 08 0e 00 d0 00 01 00 00 00 4f 00 c2 40 b0 00");
     QTest::newRow("SMART D8 enable: non-data")
-        << 0xB0u << 0xC24F00ULL << 0u << 0x40u << 0xD8u
-        << QString("85 06 04 00 d8 00 00 00 00 00 4f 00 c2 40 b0 00");
+        << 0xB0u << 0xC24F00ULL << 0u << 0x40u << 0xD8u << QString("85 06 04 00 d8 00 00 00 00 00 4f 00 c2 40 b0 00");
     QTest::newRow("SMART D6 write log: PIO data-out")
-        << 0xB0u << 0xC24F06ULL << 1u << 0x40u << 0xD6u
-        << QString("85 0a 06 00 d6 00 01 00 06 00 4f 00 c2 40 b0 00");
+        << 0xB0u << 0xC24F06ULL << 1u << 0x40u << 0xD6u << QString("85 0a 06 00 d6 00 01 00 06 00 4f 00 c2 40 b0 00");
     QTest::newRow("IDENTIFY DEVICE, feature 0: key is the command")
-        << 0xECu << 0ULL << 1u << 0u << 0u
-        << QString("85 08 0e 00 00 00 01 00 00 00 00 00 00 40 ec 00");
+        << 0xECu << 0ULL << 1u << 0u << 0u << QString("85 08 0e 00 00 00 01 00 00 00 00 00 00 40 ec 00");
     QTest::newRow("0x27: first entry, 48-bit PIO data-in")
         << 0x27u << 0x665544332211ULL << 0x0102u << 0u << 0u
         << QString("85 09 0e 00 00 01 02 44 11 55 22 66 33 40 27 00");
     QTest::newRow("DOWNLOAD MICROCODE 0x92: 28-bit PIO data-out")
-        << 0x92u << 0x0304ULL << 2u << 0u << 0u
-        << QString("85 0a 06 00 00 00 02 00 04 00 03 00 00 40 92 00");
+        << 0x92u << 0x0304ULL << 2u << 0u << 0u << QString("85 0a 06 00 00 00 02 00 04 00 03 00 00 40 92 00");
     QTest::newRow("FLUSH CACHE 0xE7: non-data")
-        << 0xE7u << 0ULL << 0u << 0u << 0u
-        << QString("85 06 04 00 00 00 00 00 00 00 00 00 00 40 e7 00");
+        << 0xE7u << 0ULL << 0u << 0u << 0u << QString("85 06 04 00 00 00 00 00 00 00 00 00 00 40 e7 00");
     QTest::newRow("READ DMA EXT 0x25: 48-bit UDMA data-in")
-        << 0x25u << 0x800ULL << 8u << 0u << 0u
-        << QString("85 15 0e 00 00 00 08 00 00 00 08 00 00 40 25 00");
+        << 0x25u << 0x800ULL << 8u << 0u << 0u << QString("85 15 0e 00 00 00 08 00 00 00 08 00 00 40 25 00");
     QTest::newRow("WRITE DMA 0xCA: 28-bit UDMA data-out")
-        << 0xCAu << 0x10ULL << 8u << 0u << 0u
-        << QString("85 16 06 00 00 00 08 00 10 00 00 00 00 40 ca 00");
+        << 0xCAu << 0x10ULL << 8u << 0u << 0u << QString("85 16 06 00 00 00 08 00 10 00 00 00 00 40 ca 00");
 }
 
 void TestBuilders::tableDriven()

@@ -36,20 +36,21 @@ bool run(const QString& program, const QStringList& args, QByteArray* out = null
 } // namespace
 
 // QSKIP leaves only the function it is written in, so this stays a macro.
-#define REQUIRE_LOOP()                       \
-    do {                                     \
-        if (loop.isEmpty()) {                \
-            QSKIP(qPrintable(loop_skip));    \
-        }                                    \
+#define REQUIRE_LOOP()                    \
+    do {                                  \
+        if (loop.isEmpty()) {             \
+            QSKIP(qPrintable(loop_skip)); \
+        }                                 \
     } while (0)
 
-class TestDevices : public QObject {
+class TestDevices : public QObject
+{
     Q_OBJECT
 
 private:
     QTemporaryDir dir;
-    QString loop;       // attached loop device, empty when none could be attached
-    QString loop_skip;  // why not
+    QString loop;      // attached loop device, empty when none could be attached
+    QString loop_skip; // why not
 
 private slots:
     void initTestCase();

@@ -89,7 +89,8 @@ extern "C" int __wrap_ioctl(int fd, unsigned long request, ...)
     return 0;
 }
 
-class TestOperations : public QObject {
+class TestOperations : public QObject
+{
     Q_OBJECT
 
 private:
@@ -206,9 +207,8 @@ void TestOperations::init()
 PROTOCOL_OPERATION TestOperations::operationNamed(PPROTOCOL_FUNC_S func, const QString& name)
 {
     const QHash<QString, PROTOCOL_OPERATION> operations = {
-        {"read", func->read},         {"write", func->write},       {"identify", func->identify},
-        {"smart", func->smart},       {"vendor", func->vendor},     {"download", func->download},
-        {"send_cmd", func->send_cmd},
+        {"read", func->read},     {"write", func->write},       {"identify", func->identify}, {"smart", func->smart},
+        {"vendor", func->vendor}, {"download", func->download}, {"send_cmd", func->send_cmd},
     };
     return operations.value(name);
 }
@@ -433,10 +433,10 @@ void TestOperations::identifyBlock_data()
     QTest::addColumn<int>("protocol");
     QTest::addColumn<QString>("expected");
 
-    QTest::newRow("scsi: the count byte stays 0") << int(SELECT_SCSI_TYPE)
-        << "85 08 0e 00 00 00 00 00 00 00 00 00 00 00 ec 00";
-    QTest::newRow("scsi_ata: a count of one block") << int(SELECT_SCSI_ATA_TYPE)
-        << "85 08 0e 00 00 00 01 00 00 00 00 00 00 00 ec 00";
+    QTest::newRow("scsi: the count byte stays 0")
+        << int(SELECT_SCSI_TYPE) << "85 08 0e 00 00 00 00 00 00 00 00 00 00 00 ec 00";
+    QTest::newRow("scsi_ata: a count of one block")
+        << int(SELECT_SCSI_ATA_TYPE) << "85 08 0e 00 00 00 01 00 00 00 00 00 00 00 ec 00";
 }
 
 void TestOperations::identifyBlock()
@@ -485,8 +485,8 @@ void TestOperations::sendCdb_data()
         << int(SELECT_SCSI_TYPE) << QByteArray::fromHex("120000002400") << int(SCSI_CDB_6_BYTE)
         << ((EIO << 8) | PROTOCOL_ERR_COMMAND);
     QTest::newRow("scsi_ata ATA PASS-THROUGH(12); the transport's result comes back unchanged")
-        << int(SELECT_SCSI_ATA_TYPE) << QByteArray::fromHex("a1080e0001000000ec000000")
-        << int(SCSI_CDB_12_BYTE) << ((EIO << 8) | PROTOCOL_ERR_SG_IO);
+        << int(SELECT_SCSI_ATA_TYPE) << QByteArray::fromHex("a1080e0001000000ec000000") << int(SCSI_CDB_12_BYTE)
+        << ((EIO << 8) | PROTOCOL_ERR_SG_IO);
 }
 
 void TestOperations::sendCdb()
@@ -517,16 +517,16 @@ void TestOperations::scsiReadWrite_data()
     QTest::addColumn<QString>("expected");
     QTest::addColumn<int>("direction");
 
-    QTest::newRow("read, scsi_len 0: READ(10)") << false << 0 << 0
-        << QString("28 00 55 66 77 88 00 00 08 00") << SG_DXFER_FROM_DEV;
-    QTest::newRow("read, scsi_len 10: READ(10)") << false << 10 << 10
-        << QString("28 00 55 66 77 88 00 00 08 00") << SG_DXFER_FROM_DEV;
-    QTest::newRow("read, scsi_len 12: READ(16), record holds 16") << false << 12 << 16
-        << QString("88 00 11 22 33 44 55 66 77 88 00 00 00 08 00 00") << SG_DXFER_FROM_DEV;
-    QTest::newRow("write, scsi_len 0: WRITE(10)") << true << 0 << 0
-        << QString("2a 00 55 66 77 88 00 00 08 00") << SG_DXFER_TO_DEV;
-    QTest::newRow("write, scsi_len 16: WRITE(16)") << true << 16 << 16
-        << QString("8a 00 11 22 33 44 55 66 77 88 00 00 00 08 00 00") << SG_DXFER_TO_DEV;
+    QTest::newRow("read, scsi_len 0: READ(10)")
+        << false << 0 << 0 << QString("28 00 55 66 77 88 00 00 08 00") << SG_DXFER_FROM_DEV;
+    QTest::newRow("read, scsi_len 10: READ(10)")
+        << false << 10 << 10 << QString("28 00 55 66 77 88 00 00 08 00") << SG_DXFER_FROM_DEV;
+    QTest::newRow("read, scsi_len 12: READ(16), record holds 16")
+        << false << 12 << 16 << QString("88 00 11 22 33 44 55 66 77 88 00 00 00 08 00 00") << SG_DXFER_FROM_DEV;
+    QTest::newRow("write, scsi_len 0: WRITE(10)")
+        << true << 0 << 0 << QString("2a 00 55 66 77 88 00 00 08 00") << SG_DXFER_TO_DEV;
+    QTest::newRow("write, scsi_len 16: WRITE(16)")
+        << true << 16 << 16 << QString("8a 00 11 22 33 44 55 66 77 88 00 00 00 08 00 00") << SG_DXFER_TO_DEV;
 }
 
 void TestOperations::scsiReadWrite()
@@ -551,10 +551,6 @@ void TestOperations::scsiReadWrite()
     }
 }
 
-
-
-
-
 void TestOperations::scsiSendProtocol()
 {
     cmd.u.send_cmd.type = SEND_CMD_PROTOCOL;
@@ -565,8 +561,7 @@ void TestOperations::scsiSendProtocol()
     cmd.data_to = DATA_FROM_DEV;
     QCOMPARE(scsi()->send_cmd(&cmd), int(PROTOCOL_OK));
     QCOMPARE(g_requests.size(), 1);
-    QCOMPARE(testing::hexText(g_requests[0].cdb),
-             QString("88 00 01 02 03 04 05 06 07 08 00 00 00 01 00 00"));
+    QCOMPARE(testing::hexText(g_requests[0].cdb), QString("88 00 01 02 03 04 05 06 07 08 00 00 00 01 00 00"));
 
     cmd.u.send_cmd.sc.scsi.len = SCSI_CDB_10_BYTE;
     QCOMPARE(scsi()->send_cmd(&cmd), int(PROTOCOL_ERR_CDB_LEN));
@@ -597,13 +592,13 @@ void TestOperations::ataReadWrite_data()
     QTest::addColumn<int>("direction");
 
     QTest::newRow("READ DMA") << int(DATA_FROM_DEV) << int(ATA_COMMAND_28_BIT)
-        << QString("85 14 0e 00 00 00 08 00 11 00 22 00 33 40 c8 00") << SG_DXFER_FROM_DEV;
+                              << QString("85 14 0e 00 00 00 08 00 11 00 22 00 33 40 c8 00") << SG_DXFER_FROM_DEV;
     QTest::newRow("READ DMA EXT") << int(DATA_FROM_DEV) << int(ATA_COMMAND_48_BIT)
-        << QString("85 15 0e 00 00 00 08 44 11 55 22 66 33 40 25 00") << SG_DXFER_FROM_DEV;
+                                  << QString("85 15 0e 00 00 00 08 44 11 55 22 66 33 40 25 00") << SG_DXFER_FROM_DEV;
     QTest::newRow("WRITE DMA") << int(DATA_TO_DEV) << int(ATA_COMMAND_28_BIT)
-        << QString("85 16 06 00 00 00 08 00 11 00 22 00 33 40 ca 00") << SG_DXFER_TO_DEV;
+                               << QString("85 16 06 00 00 00 08 00 11 00 22 00 33 40 ca 00") << SG_DXFER_TO_DEV;
     QTest::newRow("WRITE DMA EXT") << int(DATA_TO_DEV) << int(ATA_COMMAND_48_BIT)
-        << QString("85 17 06 00 00 00 08 44 11 55 22 66 33 40 35 00") << SG_DXFER_TO_DEV;
+                                   << QString("85 17 06 00 00 00 08 44 11 55 22 66 33 40 35 00") << SG_DXFER_TO_DEV;
 }
 
 void TestOperations::ataReadWrite()
@@ -636,7 +631,6 @@ void TestOperations::ataIdentifyCountsBlocks()
     QCOMPARE(scsi_ata()->identify(&cmd), int(PROTOCOL_OK));
     QCOMPARE(int(uchar(g_requests[0].cdb[6])), 8);
 }
-
 
 void TestOperations::ataSmart_data()
 {
@@ -692,8 +686,8 @@ void TestOperations::ataDownload_data()
     QTest::addColumn<uint>("lba");
     QTest::addColumn<QString>("expected");
 
-    QTest::newRow("download and activate") << int(DLFW_DOWNLOAD_ACTIVATE) << 0x0102u << 0x0304u
-                                           << "85 0a 06 00 03 00 02 00 01 00 04 00 03 40 92 00";
+    QTest::newRow("download and activate")
+        << int(DLFW_DOWNLOAD_ACTIVATE) << 0x0102u << 0x0304u << "85 0a 06 00 03 00 02 00 01 00 04 00 03 40 92 00";
     QTest::newRow("download in pieces") << int(DLFW_DOWNLOAD) << 8u << 0x10u
                                         << "85 0a 06 00 0e 00 08 00 00 00 10 00 00 40 92 00";
 }
@@ -719,8 +713,6 @@ void TestOperations::ataDownload()
     QCOMPARE(scsi_ata()->download(&cmd), (EIO << 8) | PROTOCOL_ERR_COMMAND);
 }
 
-
-
 void TestOperations::ataSendProtocol()
 {
     // The vendor information sector read.
@@ -737,8 +729,7 @@ void TestOperations::ataSendProtocol()
     cmd.timeout = 60;
     QCOMPARE(scsi_ata()->send_cmd(&cmd), int(PROTOCOL_OK));
     QCOMPARE(g_requests.size(), 1);
-    QCOMPARE(testing::hexText(g_requests[0].cdb),
-             QString("85 14 0e 00 d2 00 01 00 b6 00 55 00 00 40 fd 00"));
+    QCOMPARE(testing::hexText(g_requests[0].cdb), QString("85 14 0e 00 d2 00 01 00 b6 00 55 00 00 40 fd 00"));
     QCOMPARE(g_requests[0].dxfer_direction, SG_DXFER_FROM_DEV);
     QCOMPARE(g_requests[0].timeout, 60000u);
 

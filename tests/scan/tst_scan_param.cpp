@@ -28,10 +28,11 @@ private slots:
                  qPrintable(disk.error()));
         DISK_ERRORSCAN_PARAM param;
         QCOMPARE(param.PARAM_SETVALUE(disk.device(), true, 10), 0);
-        QCOMPARE(param.toStr(), QStringLiteral("disk error scan param name:%1 writepath:  write size:3221225472"
-                                               "  writeblock size:1048576  isreadwriteverify:0  begin:0"
-                                               "  end:10501120  block size:1048576  skip:1024")
-                                    .arg(disk.device()));
+        QCOMPARE(param.toStr(),
+                 QStringLiteral("disk error scan param name:%1 writepath:  write size:3221225472"
+                                "  writeblock size:1048576  isreadwriteverify:0  begin:0"
+                                "  end:10501120  block size:1048576  skip:1024")
+                     .arg(disk.device()));
         QCOMPARE(param.PARAM_SETVALUE(disk.device(), false, 10), 0);
         QCOMPARE(param.skip, 0ULL);
     }
@@ -67,7 +68,7 @@ private slots:
             mode_t mode;
             int status;
         } cases[] = {{0755, 0}, {0775, EACCES}, {0777, EACCES}, {01777, EACCES}};
-        for (const auto &c : cases) {
+        for (const auto& c : cases) {
             QCOMPARE(chmod(dir.path().toLocal8Bit().constData(), c.mode), 0);
             DISK_ERRORSCAN_PARAM param;
             QCOMPARE(param.PARAM_SETVALUE(link, false, 0), c.status);
@@ -136,8 +137,9 @@ private slots:
         QVERIFY(dir.isValid());
         const QString marker = dir.path() + QStringLiteral("/ran");
         DISK_ERRORSCAN_PARAM param;
-        for (const QString &name : {QStringLiteral("/dev/x;touch ") + marker, QStringLiteral("/dev/x$(touch ") + marker + ")",
-                                    QStringLiteral("/dev/x`touch ") + marker + "`"}) {
+        for (const QString& name :
+             {QStringLiteral("/dev/x;touch ") + marker, QStringLiteral("/dev/x$(touch ") + marker + ")",
+              QStringLiteral("/dev/x`touch ") + marker + "`"}) {
             QVERIFY(param.getdiskavailablespace(name).isEmpty());
         }
         QVERIFY(!QFile::exists(marker));

@@ -40,14 +40,14 @@ class ScanReadTest : public QObject
     ServiceRig m_rig;
     testing::ScanRecorder m_scan;
 
-    int diskScan(const QString &device, bool quick, int cubes)
+    int diskScan(const QString& device, bool quick, int cubes)
     {
         return testing::intOf(m_rig.call(QStringLiteral("diskScan"), {device, quick, cubes}));
     }
 
-    int severityOf(const QString &text) const
+    int severityOf(const QString& text) const
     {
-        for (const QString &line : m_rig.serviceLog(true)) {
+        for (const QString& line : m_rig.serviceLog(true)) {
             if (line.startsWith(QLatin1Char('<')) && line.endsWith(text))
                 return line.mid(1, line.indexOf(QLatin1Char('>')) - 1).toInt() & 7;
         }
@@ -61,10 +61,7 @@ private slots:
         QVERIFY(m_scan.listen(m_rig));
     }
 
-    void init()
-    {
-        m_scan.clear();
-    }
+    void init() { m_scan.clear(); }
 
     void fullScanReportsEveryMiB()
     {
@@ -90,24 +87,23 @@ private slots:
         QTest::addColumn<bool>("quick");
         QTest::addColumn<int>("cubes");
         QTest::addColumn<Runs>("expected");
-        QTest::newRow("100 x 2 MiB, 100 cubes") << 200 * kMiB << true << 100
-                                                << Runs({run_of(2 * kMiB, SCAN_BLOCK_GOOD, 100)});
-        QTest::newRow("3 cubes of 3.5 MiB") << 21 * kMiB / 2 << true << 3
-                                            << Runs({run_of(7 * kMiB / 2, SCAN_BLOCK_GOOD, 3)});
+        QTest::newRow("100 x 2 MiB, 100 cubes")
+            << 200 * kMiB << true << 100 << Runs({run_of(2 * kMiB, SCAN_BLOCK_GOOD, 100)});
+        QTest::newRow("3 cubes of 3.5 MiB")
+            << 21 * kMiB / 2 << true << 3 << Runs({run_of(7 * kMiB / 2, SCAN_BLOCK_GOOD, 3)});
         // Parts of 1 MiB + 1536 bytes: the skip is rounded down to 1024, so
         // 5120 bytes are left after ten strides; the last one stops there.
-        QTest::newRow("last stride shortened") << 10 * kMiB + 10 * 1536 << true << 10
-                                               << Runs({run_of(kMiB + 1024, SCAN_BLOCK_GOOD, 10),
-                                                        run_of(5120, SCAN_BLOCK_GOOD, 1)});
-        QTest::newRow("quick with 0 cubes scans fully") << 8 * kMiB << true << 0
-                                                        << Runs({run_of(kMiB, SCAN_BLOCK_GOOD, 8)});
-        QTest::newRow("negative cubes scan fully") << 4 * kMiB << true << -3
-                                                   << Runs({run_of(kMiB, SCAN_BLOCK_GOOD, 4)});
-        QTest::newRow("parts shorter than a block") << 4 * kMiB << true << 16
-                                                    << Runs({run_of(kMiB, SCAN_BLOCK_GOOD, 4)});
-        QTest::newRow("full scan, tail under a block")
-            << 5 * kMiB + 512 << false << 7
-            << Runs({run_of(kMiB, SCAN_BLOCK_GOOD, 5), run_of(512, SCAN_BLOCK_GOOD, 1)});
+        QTest::newRow("last stride shortened")
+            << 10 * kMiB + 10 * 1536 << true << 10
+            << Runs({run_of(kMiB + 1024, SCAN_BLOCK_GOOD, 10), run_of(5120, SCAN_BLOCK_GOOD, 1)});
+        QTest::newRow("quick with 0 cubes scans fully")
+            << 8 * kMiB << true << 0 << Runs({run_of(kMiB, SCAN_BLOCK_GOOD, 8)});
+        QTest::newRow("negative cubes scan fully")
+            << 4 * kMiB << true << -3 << Runs({run_of(kMiB, SCAN_BLOCK_GOOD, 4)});
+        QTest::newRow("parts shorter than a block")
+            << 4 * kMiB << true << 16 << Runs({run_of(kMiB, SCAN_BLOCK_GOOD, 4)});
+        QTest::newRow("full scan, tail under a block") << 5 * kMiB
+                + 512 << false << 7 << Runs({run_of(kMiB, SCAN_BLOCK_GOOD, 5), run_of(512, SCAN_BLOCK_GOOD, 1)});
     }
 
     void strides()
@@ -135,10 +131,10 @@ private slots:
         QVERIFY2(!disk.device().isEmpty(), qPrintable(disk.error()));
         QCOMPARE(diskScan(disk.device(), false, 0), int(SERVICE_OK));
         QVERIFY(m_scan.waitDone());
-        QCOMPARE(testing::scanRuns(m_scan.reads()),
-                 Runs({run_of(kMiB, SCAN_BLOCK_GOOD, 5), run_of(kMiB, SCAN_BLOCK_BAD, 1),
-                       run_of(kMiB, SCAN_BLOCK_GOOD, 3), run_of(kMiB, SCAN_BLOCK_BAD, 1),
-                       run_of(kMiB, SCAN_BLOCK_GOOD, 6)}));
+        QCOMPARE(
+            testing::scanRuns(m_scan.reads()),
+            Runs({run_of(kMiB, SCAN_BLOCK_GOOD, 5), run_of(kMiB, SCAN_BLOCK_BAD, 1), run_of(kMiB, SCAN_BLOCK_GOOD, 3),
+                  run_of(kMiB, SCAN_BLOCK_BAD, 1), run_of(kMiB, SCAN_BLOCK_GOOD, 6)}));
         // Unreadable blocks do not make the scan fail.
         QCOMPARE(m_scan.done(), QList<int>({SCAN_END_OK}));
         if (!ServiceRig::logCaptured())
@@ -287,9 +283,9 @@ private slots:
         testing::LoopDevice disk;
         QVERIFY2(disk.attachSparseFile(QString::fromLatin1(kTmpfs), kMiB), qPrintable(disk.error()));
         int exitCode = -1;
-        const QString answer = m_rig.gdbusCallAs(65534, QStringLiteral("diskScan"),
-                                                 {disk.device(), QStringLiteral("false"), QStringLiteral("0")},
-                                                 &exitCode);
+        const QString answer =
+            m_rig.gdbusCallAs(65534, QStringLiteral("diskScan"),
+                              {disk.device(), QStringLiteral("false"), QStringLiteral("0")}, &exitCode);
         QCOMPARE(answer, QStringLiteral("(%1,)").arg(SERVICE_NOT_AUTHORIZED));
         QCOMPARE(diskScan(disk.device(), true, 1), int(SERVICE_OK));
         QVERIFY(m_scan.waitDone());
@@ -297,10 +293,7 @@ private slots:
         QCOMPARE(m_scan.done(), QList<int>({SCAN_END_OK}));
     }
 
-    void cleanupTestCase()
-    {
-        m_rig.stop();
-    }
+    void cleanupTestCase() { m_rig.stop(); }
 };
 
 QTEST_GUILESS_MAIN(ScanReadTest)

@@ -14,7 +14,7 @@ namespace {
 
 const qulonglong kMiB = 1ULL << 20;
 
-DISK_ERRORSCAN_PARAM read_only_param(const QString &name, qulonglong size)
+DISK_ERRORSCAN_PARAM read_only_param(const QString& name, qulonglong size)
 {
     DISK_ERRORSCAN_PARAM param;
     param.name = name;
@@ -32,7 +32,7 @@ class ScanWorkerTest : public QObject
     Q_OBJECT
 
     // Runs one scan to its end; the spies hold what it reported.
-    void runScan(DiskErrorScan &scan, const DISK_ERRORSCAN_PARAM &param, bool stopFirst = false)
+    void runScan(DiskErrorScan& scan, const DISK_ERRORSCAN_PARAM& param, bool stopFirst = false)
     {
         scan.set_param(param);
         if (stopFirst)
@@ -93,7 +93,7 @@ private slots:
         QSignalSpy done(&scan, SIGNAL(work_done(int)));
         runScan(scan, param);
         QCOMPARE(writes.count(), 5);
-        for (const QList<QVariant> &write : writes) {
+        for (const QList<QVariant>& write : writes) {
             QCOMPARE(write.at(0).toULongLong(), kMiB);
             QCOMPARE(write.at(1).toInt(), int(SCAN_BLOCK_GOOD));
         }

@@ -39,8 +39,9 @@ public:
             m_error = QStringLiteral("no temporary directory");
             return;
         }
-        if (!step(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
-                                            QStringLiteral("size=4g"), QStringLiteral("morvik-scan"), m_tmpfs.path()}))
+        if (!step(QStringLiteral("mount"),
+                  {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"), QStringLiteral("size=4g"),
+                   QStringLiteral("morvik-scan"), m_tmpfs.path()}))
             return;
         m_tmpfsMounted = true;
         testing::LoopOptions options;
@@ -98,7 +99,7 @@ public:
 
 private:
     // Runs one step of the set-up; on failure keeps what it printed.
-    bool step(const QString &program, const QStringList &args, const QByteArray &input = QByteArray())
+    bool step(const QString& program, const QStringList& args, const QByteArray& input = QByteArray())
     {
         QString output;
         if (runCommand(program, args, input, &output) == 0)
@@ -147,10 +148,7 @@ private slots:
         QVERIFY(m_scan.listen(m_rig));
     }
 
-    void init()
-    {
-        m_scan.clear();
-    }
+    void init() { m_scan.clear(); }
 
     void writesAndVerifiesThreeGiB()
     {
@@ -248,10 +246,7 @@ private slots:
             QStringLiteral("disk scan error write check: scratch file cannot be created. lm error:%1").arg(EROFS)));
     }
 
-    void cleanupTestCase()
-    {
-        m_rig.stop();
-    }
+    void cleanupTestCase() { m_rig.stop(); }
 };
 
 QTEST_GUILESS_MAIN(ScanWriteTest)

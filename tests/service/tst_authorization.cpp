@@ -25,10 +25,7 @@ class AuthorizationTest : public QObject
     ServiceRig m_rig;
 
 private slots:
-    void initTestCase()
-    {
-        QVERIFY(m_rig.start());
-    }
+    void initTestCase() { QVERIFY(m_rig.start()); }
 
     void refusedCallerGetsRefusalValue_data()
     {
@@ -49,13 +46,16 @@ private slots:
         QTest::newRow("getSamrtd0") << "getSamrtd0" << dev << empty << "getSamrtd0 AUTHOR_FAILED '0'";
         QTest::newRow("getSamrtd1") << "getSamrtd1" << dev << empty << "getSamrtd1 AUTHOR_FAILED '0'";
         QTest::newRow("updateFW") << "updateFW"
-                                  << QStringList{QStringLiteral("/dev/sda"), QStringLiteral("/tmp/fw.bin"), QStringLiteral("0")}
+                                  << QStringList{QStringLiteral("/dev/sda"), QStringLiteral("/tmp/fw.bin"),
+                                                 QStringLiteral("0")}
                                   << notAuthorized << "updateFW AUTHOR_FAILED";
         QTest::newRow("diskScan") << "diskScan"
-                                  << QStringList{QStringLiteral("/dev/sda"), QStringLiteral("true"), QStringLiteral("1")}
+                                  << QStringList{QStringLiteral("/dev/sda"), QStringLiteral("true"),
+                                                 QStringLiteral("1")}
                                   << notAuthorized << "diskScan AUTHOR_FAILED";
         QTest::newRow("diskScanStop") << "diskScanStop" << QStringList() << notAuthorized << "diskScan AUTHOR_FAILED";
-        QTest::newRow("getDisklist") << "getDisklist" << QStringList() << "(@as [],)" << "getDisklist AUTHOR_FAILED ";
+        QTest::newRow("getDisklist") << "getDisklist" << QStringList() << "(@as [],)"
+                                     << "getDisklist AUTHOR_FAILED ";
         QTest::newRow("getSysteminfo") << "getSysteminfo" << QStringList{QStringLiteral("/dev/sda")} << empty
                                        << "getSysteminfo AUTHOR_FAILED";
         QTest::newRow("getDiskinfo") << "getDiskinfo" << QStringList{QStringLiteral("/dev/sda")} << empty
@@ -89,7 +89,8 @@ private slots:
 
         QCOMPARE(m_rig.gdbusCallAs(kNobody, QStringLiteral("setHotplug"), {QStringLiteral("1")}),
                  QStringLiteral("(%1,)").arg(SERVICE_OK));
-        QCOMPARE(m_rig.gdbusCallAs(kNobody, QStringLiteral("getSysdiskname"), QStringList()).left(1), QStringLiteral("("));
+        QCOMPARE(m_rig.gdbusCallAs(kNobody, QStringLiteral("getSysdiskname"), QStringList()).left(1),
+                 QStringLiteral("("));
     }
 
     // polkitd itself reads the two actions with their defaults.
@@ -97,8 +98,10 @@ private slots:
     {
         QTest::addColumn<QString>("action");
         QTest::addColumn<QString>("active");
-        QTest::newRow("modify") << "com.velta.morvik" << "auth_admin_keep";
-        QTest::newRow("read") << "com.velta.morvik.read" << "yes";
+        QTest::newRow("modify") << "com.velta.morvik"
+                                << "auth_admin_keep";
+        QTest::newRow("read") << "com.velta.morvik.read"
+                              << "yes";
     }
 
     void actionsAsPolkitReadsThem()
@@ -107,11 +110,12 @@ private slots:
         QFETCH(QString, active);
         QProcess pkaction;
         pkaction.setProcessEnvironment(m_rig.clientEnvironment());
-        pkaction.start(QStringLiteral("pkaction"), {QStringLiteral("--verbose"), QStringLiteral("--action-id"), action});
+        pkaction.start(QStringLiteral("pkaction"),
+                       {QStringLiteral("--verbose"), QStringLiteral("--action-id"), action});
         QVERIFY(pkaction.waitForFinished(20000));
         const QString text = QString::fromUtf8(pkaction.readAllStandardOutput());
         QCOMPARE(pkaction.exitCode(), 0);
-        const auto field = [&text](const QString &name) {
+        const auto field = [&text](const QString& name) {
             const QRegularExpression re(QStringLiteral("%1:\\s*(\\S+)").arg(name));
             return re.match(text).captured(1);
         };
@@ -139,23 +143,29 @@ private slots:
         const QStringList dev{QStringLiteral("/nonexistent/disk"), QStringLiteral("0")};
         const QStringList one{QStringLiteral("/nonexistent/disk")};
         const QStringList devPwd{QStringLiteral("/nonexistent/disk"), QStringLiteral("pw"), QStringLiteral("0")};
-        struct Call { const char *method; QStringList args; };
-        const QList<Call> reads{{"getIdentify", dev}, {"getFd", dev}, {"getSamrtd0", dev}, {"getSamrtd1", dev},
-                                {"getDisklist", {}}, {"getDiskinfo", one}, {"getSysteminfo", one}};
-        const QList<Call> modifies{{"fsTrim", {}}, {"setPassword", devPwd}, {"securityErase", devPwd},
-                                   {"updateFW", {QStringLiteral("/nonexistent/disk"), QStringLiteral("/tmp/fw.bin"), QStringLiteral("0")}},
-                                   {"diskScan", {QStringLiteral("/nonexistent/disk"), QStringLiteral("true"), QStringLiteral("1")}},
-                                   {"diskScanStop", {}}};
+        struct Call {
+            const char* method;
+            QStringList args;
+        };
+        const QList<Call> reads{{"getIdentify", dev}, {"getFd", dev},       {"getSamrtd0", dev},   {"getSamrtd1", dev},
+                                {"getDisklist", {}},  {"getDiskinfo", one}, {"getSysteminfo", one}};
+        const QList<Call> modifies{
+            {"fsTrim", {}},
+            {"setPassword", devPwd},
+            {"securityErase", devPwd},
+            {"updateFW", {QStringLiteral("/nonexistent/disk"), QStringLiteral("/tmp/fw.bin"), QStringLiteral("0")}},
+            {"diskScan", {QStringLiteral("/nonexistent/disk"), QStringLiteral("true"), QStringLiteral("1")}},
+            {"diskScanStop", {}}};
         QStringList modifyAnswers;
-        for (const Call &call : reads)
+        for (const Call& call : reads)
             rig.gdbusCallAs(kDaemonUid, QString::fromLatin1(call.method), call.args);
-        for (const Call &call : modifies)
+        for (const Call& call : modifies)
             modifyAnswers << rig.gdbusCallAs(kDaemonUid, QString::fromLatin1(call.method), call.args);
         const QString refused = rig.gdbusCallAs(kNobody, QStringLiteral("getFd"), dev);
         QFile::remove(QString::fromLatin1(kGrantRule));
         QVERIFY(started);
 
-        for (const QString &answer : modifyAnswers)
+        for (const QString& answer : modifyAnswers)
             QCOMPARE(answer, QStringLiteral("(%1,)").arg(SERVICE_NOT_AUTHORIZED));
         QCOMPARE(modifyAnswers.size(), modifies.size());
         QCOMPARE(refused, QStringLiteral("(@ay [],)"));
@@ -164,16 +174,18 @@ private slots:
         QVERIFY(rig.waitForLog(QStringLiteral("getFD AUTHOR_FAILED '0'")));
         const QStringList log = rig.serviceLog();
         // Only nobody's getFd was refused among the reads.
-        const QStringList readRefusals{QStringLiteral("getidentify AUTHOR_FAILED '6'"), QStringLiteral("getSamrtd0 AUTHOR_FAILED '0'"),
-                                       QStringLiteral("getSamrtd1 AUTHOR_FAILED '0'"), QStringLiteral("getDisklist AUTHOR_FAILED "),
-                                       QStringLiteral("getDiskinfo AUTHOR_FAILED"), QStringLiteral("getSysteminfo AUTHOR_FAILED")};
-        for (const QString &line : readRefusals)
+        const QStringList readRefusals{
+            QStringLiteral("getidentify AUTHOR_FAILED '6'"), QStringLiteral("getSamrtd0 AUTHOR_FAILED '0'"),
+            QStringLiteral("getSamrtd1 AUTHOR_FAILED '0'"),  QStringLiteral("getDisklist AUTHOR_FAILED "),
+            QStringLiteral("getDiskinfo AUTHOR_FAILED"),     QStringLiteral("getSysteminfo AUTHOR_FAILED")};
+        for (const QString& line : readRefusals)
             QVERIFY2(!log.contains(line), qPrintable(line));
         QCOMPARE(log.count(QStringLiteral("getFD AUTHOR_FAILED '0'")), 1);
         QCOMPARE(log.count(QStringLiteral("getFd info open disk handle failed")), 1);
-        const QStringList modifyRefusals{QStringLiteral("fsTrim AUTHOR_FAILED '0'"), QStringLiteral("setPassword AUTHOR_FAILED '0'"),
-                                         QStringLiteral("securityErase AUTHOR_FAILED '0'"), QStringLiteral("updateFW AUTHOR_FAILED")};
-        for (const QString &line : modifyRefusals)
+        const QStringList modifyRefusals{
+            QStringLiteral("fsTrim AUTHOR_FAILED '0'"), QStringLiteral("setPassword AUTHOR_FAILED '0'"),
+            QStringLiteral("securityErase AUTHOR_FAILED '0'"), QStringLiteral("updateFW AUTHOR_FAILED")};
+        for (const QString& line : modifyRefusals)
             QCOMPARE(log.count(line), 1);
         QCOMPARE(log.count(QStringLiteral("diskScan AUTHOR_FAILED")), 2);
     }

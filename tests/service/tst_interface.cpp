@@ -11,7 +11,7 @@
 namespace {
 
 // One member as "kind name(argname:type:direction, ...)".
-QStringList membersOf(const QString &xml, const QString &interfaceName)
+QStringList membersOf(const QString& xml, const QString& interfaceName)
 {
     QStringList members;
     QXmlStreamReader reader(xml);
@@ -35,8 +35,8 @@ QStringList membersOf(const QString &xml, const QString &interfaceName)
             QString direction = a.value(QLatin1String("direction")).toString();
             if (direction.isEmpty())
                 direction = current.startsWith(QLatin1String("signal")) ? QStringLiteral("out") : QStringLiteral("in");
-            args << a.value(QLatin1String("name")).toString() + QLatin1Char(':') + a.value(QLatin1String("type")).toString()
-                        + QLatin1Char(':') + direction;
+            args << a.value(QLatin1String("name")).toString() + QLatin1Char(':')
+                    + a.value(QLatin1String("type")).toString() + QLatin1Char(':') + direction;
         } else if (reader.isEndElement() && (tag == QLatin1String("method") || tag == QLatin1String("signal"))) {
             members << current + QLatin1Char('(') + args.join(QLatin1String(", ")) + QLatin1Char(')');
         }
@@ -82,10 +82,10 @@ private slots:
 
         QProcess gdbus;
         gdbus.setProcessEnvironment(rig.clientEnvironment());
-        gdbus.start(QStringLiteral("gdbus"), {QStringLiteral("introspect"), QStringLiteral("--system"),
-                                              QStringLiteral("--dest"), QStringLiteral("com.velta.morvik.dbus"),
-                                              QStringLiteral("--object-path"), QStringLiteral("/"),
-                                              QStringLiteral("--xml")});
+        gdbus.start(QStringLiteral("gdbus"),
+                    {QStringLiteral("introspect"), QStringLiteral("--system"), QStringLiteral("--dest"),
+                     QStringLiteral("com.velta.morvik.dbus"), QStringLiteral("--object-path"), QStringLiteral("/"),
+                     QStringLiteral("--xml")});
         QVERIFY(gdbus.waitForFinished(30000));
         QCOMPARE(gdbus.exitCode(), 0);
         const QString live = QString::fromUtf8(gdbus.readAllStandardOutput());

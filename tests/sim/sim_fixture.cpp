@@ -9,21 +9,20 @@ namespace simtest {
 
 using namespace simdrive;
 
-const char* const kBaseDrive =
-    "model = VELTA SSD 16G\n"
-    "serial = VLT0160T000001\n"
-    "firmware = VT0.9.1\n"
-    "vendor_byte = 0x56\n"
-    "product_marker = VELTA-TESTBED1\n"
-    "sectors = 0x2000000\n"
-    "sata_speed = 3\n"
-    "attr = 5,0x0033,100,100,0\n"
-    "attr = 202,0x0030,12,12,88\n"
-    "threshold = 5,10\n"
-    "threshold = 202,10\n"
-    "fd_page = 46 44 56 4C\n"
-    "fd_page_fill = 0xA5\n"
-    "max_firmware_size = 262144\n";
+const char* const kBaseDrive = "model = VELTA SSD 16G\n"
+                               "serial = VLT0160T000001\n"
+                               "firmware = VT0.9.1\n"
+                               "vendor_byte = 0x56\n"
+                               "product_marker = VELTA-TESTBED1\n"
+                               "sectors = 0x2000000\n"
+                               "sata_speed = 3\n"
+                               "attr = 5,0x0033,100,100,0\n"
+                               "attr = 202,0x0030,12,12,88\n"
+                               "threshold = 5,10\n"
+                               "threshold = 202,10\n"
+                               "fd_page = 46 44 56 4C\n"
+                               "fd_page_fill = 0xA5\n"
+                               "max_firmware_size = 262144\n";
 
 static bool isDescriptorSense(const std::vector<uint8_t>& s)
 {

@@ -25,7 +25,8 @@ std::vector<uint8_t> ataDescriptor(const std::vector<uint8_t>& sense);
 std::vector<uint8_t> securityBlock(const std::string& password, uint16_t control = 0);
 
 // One simulated drive in a temporary directory.
-class DriveFixture {
+class DriveFixture
+{
 public:
     // Builds the drive from kBaseDrive plus `extraLines`.
     bool create(const std::string& extraLines = std::string());

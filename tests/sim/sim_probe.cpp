@@ -44,7 +44,7 @@ void printHex(const char* key, const unsigned char* bytes, size_t length)
 
 long long nowMs()
 {
-    timespec ts {};
+    timespec ts{};
     clock_gettime(CLOCK_MONOTONIC, &ts);
     return static_cast<long long>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
 }
@@ -85,7 +85,7 @@ int sendSgIo(int fd, char** argv, int argc)
         std::memcpy(data.data(), out.data(), out.size() < length ? out.size() : length);
     }
     unsigned char sense[64] = {};
-    sg_io_hdr_t io {};
+    sg_io_hdr_t io{};
     io.interface_id = 'S';
     io.cmdp = cdb.data();
     io.cmd_len = static_cast<unsigned char>(cdb.size());
@@ -114,8 +114,10 @@ int main(int argc, char** argv)
 {
     const bool readMode = argc == 3 && std::strncmp(argv[2], "read:", 5) == 0;
     if (!readMode && argc < 6) {
-        std::fprintf(stderr, "usage: %s DEVICE CDB_HEX none|in|out LENGTH TIMEOUT_MS [DATA_HEX]\n"
-                             "       %s DEVICE read:LBA\n", argv[0], argv[0]);
+        std::fprintf(stderr,
+                     "usage: %s DEVICE CDB_HEX none|in|out LENGTH TIMEOUT_MS [DATA_HEX]\n"
+                     "       %s DEVICE read:LBA\n",
+                     argv[0], argv[0]);
         return 2;
     }
     const int fd = open(argv[1], O_RDWR);

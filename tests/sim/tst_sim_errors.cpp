@@ -17,7 +17,8 @@ const char* const kSmartEnable = "85 06 04 00 d8 00 00 00 00 00 4f 00 c2 40 b0 0
 
 } // namespace
 
-class SimErrors : public QObject {
+class SimErrors : public QObject
+{
     Q_OBJECT
 
 private slots:
@@ -38,15 +39,17 @@ void SimErrors::rejectInjection_data()
     QTest::addColumn<bool>("rejected");
 
     QTest::newRow("SMART ENABLE OPERATIONS rejected") << "ata:B0/D8" << kSmartEnable << true;
-    QTest::newRow("other SMART subcommands pass")
-        << "ata:B0/D8" << "85 08 0e 00 d0 00 01 00 00 00 4f 00 c2 40 b0 00" << false;
-    QTest::newRow("READ DMA at 4C37h rejected")
-        << "ata:C8@4C37" << "85 14 0e 00 00 00 01 00 37 00 4c 00 00 40 c8 00" << true;
-    QTest::newRow("READ DMA at 6A1Dh passes")
-        << "ata:C8@4C37" << "85 14 0e 00 00 00 01 00 1d 00 6a 00 00 40 c8 00" << false;
+    QTest::newRow("other SMART subcommands pass") << "ata:B0/D8"
+                                                  << "85 08 0e 00 d0 00 01 00 00 00 4f 00 c2 40 b0 00" << false;
+    QTest::newRow("READ DMA at 4C37h rejected") << "ata:C8@4C37"
+                                                << "85 14 0e 00 00 00 01 00 37 00 4c 00 00 40 c8 00" << true;
+    QTest::newRow("READ DMA at 6A1Dh passes") << "ata:C8@4C37"
+                                              << "85 14 0e 00 00 00 01 00 1d 00 6a 00 00 40 c8 00" << false;
     QTest::newRow("IDENTIFY DEVICE rejected") << "ata:EC" << kIdentify << true;
-    QTest::newRow("READ(10) at 4C37h rejected") << "scsi:28@4C37" << "28 00 00 00 4c 37 00 00 01 00" << true;
-    QTest::newRow("READ(10) elsewhere passes") << "scsi:28@4C37" << "28 00 00 00 4c 38 00 00 01 00" << false;
+    QTest::newRow("READ(10) at 4C37h rejected") << "scsi:28@4C37"
+                                                << "28 00 00 00 4c 37 00 00 01 00" << true;
+    QTest::newRow("READ(10) elsewhere passes") << "scsi:28@4C37"
+                                               << "28 00 00 00 4c 38 00 00 01 00" << false;
 }
 
 void SimErrors::rejectInjection()
@@ -83,16 +86,13 @@ void SimErrors::badSectors_data()
     QTest::addColumn<QString>("sense"); // expected sense bytes, in full
 
     // READ DMA EXT of 8 sectors from 96: UNC at 100, 48-bit registers (EXTEND set)
-    QTest::newRow("READ DMA EXT")
-        << "85 15 0e 00 00 00 08 00 60 00 00 00 00 40 25 00"
-        << "72 03 11 04 00 00 00 0e 09 0c 01 40 00 08 00 64 00 00 00 00 40 51";
+    QTest::newRow("READ DMA EXT") << "85 15 0e 00 00 00 08 00 60 00 00 00 00 40 25 00"
+                                  << "72 03 11 04 00 00 00 0e 09 0c 01 40 00 08 00 64 00 00 00 00 40 51";
     // READ DMA (28-bit): the failing LBA's bits 27:24 go to the device byte
-    QTest::newRow("READ DMA, 28-bit")
-        << "85 14 0e 00 00 00 08 00 60 00 00 00 00 40 c8 00"
-        << "72 03 11 04 00 00 00 0e 09 0c 00 40 00 08 00 64 00 00 00 00 40 51";
-    QTest::newRow("READ DMA EXT above 2^24")
-        << "85 15 0e 00 00 00 08 01 00 00 00 00 00 40 25 00"
-        << "72 03 11 04 00 00 00 0e 09 0c 01 40 00 08 01 05 00 00 00 00 40 51";
+    QTest::newRow("READ DMA, 28-bit") << "85 14 0e 00 00 00 08 00 60 00 00 00 00 40 c8 00"
+                                      << "72 03 11 04 00 00 00 0e 09 0c 00 40 00 08 00 64 00 00 00 00 40 51";
+    QTest::newRow("READ DMA EXT above 2^24") << "85 15 0e 00 00 00 08 01 00 00 00 00 00 40 25 00"
+                                             << "72 03 11 04 00 00 00 0e 09 0c 01 40 00 08 01 05 00 00 00 00 40 51";
     // READ(10): fixed sense, VALID, INFORMATION = first bad LBA
     QTest::newRow("READ(10)") << "28 00 00 00 00 66 00 00 04 00"
                               << "f0 00 03 00 00 00 66 0a 00 00 00 00 11 04 00 00 00 00";

@@ -45,7 +45,8 @@ Sector identifyOf(const std::string& text, bool* ok)
 
 } // namespace
 
-class SimIdentify : public QObject {
+class SimIdentify : public QObject
+{
     Q_OBJECT
 
 private slots:
@@ -105,11 +106,12 @@ void SimIdentify::words_data()
     QTest::newRow("security disabled, word 128") << "" << 128 << 0xFFFF << 0x0001;
     QTest::newRow("security disabled, word 85 bit 1") << "" << 85 << 0x0002 << 0;
     QTest::newRow("security enabled, word 85 bit 1") << "security_enabled = yes\npassword = abc\n" << 85 << 0x0002 << 2;
-    QTest::newRow("locked, word 128") << "security_enabled = yes\npassword = abc\nsecurity_locked = yes\n" << 128
-                                      << 0xFFFF << 0x0007;
+    QTest::newRow("locked, word 128") << "security_enabled = yes\npassword = abc\nsecurity_locked = yes\n"
+                                      << 128 << 0xFFFF << 0x0007;
     QTest::newRow("frozen, word 128") << "security_frozen = yes\n" << 128 << 0xFFFF << 0x0009;
     QTest::newRow("enabled at maximum level, word 128")
-        << "security_enabled = yes\npassword = abc\nsecurity_level = maximum\n" << 128 << 0xFFFF << 0x0103;
+        << "security_enabled = yes\npassword = abc\nsecurity_level = maximum\n"
+        << 128 << 0xFFFF << 0x0103;
     QTest::newRow("erase time 2 minutes, word 89") << "" << 89 << 0xFFFF << 1;
     QTest::newRow("erase time 30 minutes, word 89") << "erase_minutes = 30\n" << 89 << 0xFFFF << 15;
     QTest::newRow("SMART enabled, word 85 bit 0") << "" << 85 << 0x0001 << 1;
@@ -150,23 +152,40 @@ void SimIdentify::badDescriptions_data()
     QTest::addColumn<QString>("fault");
 
     const QString base = QString::fromLatin1(kBaseDrive); // 14 lines
-    QTest::newRow("model of 41 characters") << base + "model = " + QString(41, 'M') + "\n" << "line 15";
-    QTest::newRow("product marker of 15 bytes") << base + "product_marker = VELTA-TESTBED12\n" << "line 15";
-    QTest::newRow("unknown key") << base + "colour = red\n" << "line 15";
-    QTest::newRow("line without a value") << base + "trim\n" << "line 15";
-    QTest::newRow("number with junk") << base + "sectors = 12x\n" << "line 15";
-    QTest::newRow("zero sectors") << base + "sectors = 0\n" << "line 15";
-    QTest::newRow("vendor byte above 255") << base + "vendor_byte = 256\n" << "line 15";
-    QTest::newRow("attribute id 0") << base + "attr = 0,0,100,100,0\n" << "line 15";
-    QTest::newRow("attribute raw value over 48 bits") << base + "attr = 9,0,100,100,0x1000000000000\n" << "line 15";
-    QTest::newRow("password of 33 bytes") << base + "password = " + QString(33, 'p') + "\n" << "line 15";
-    QTest::newRow("injection of an unknown kind") << base + "reject = sata:EC\n" << "line 15";
-    QTest::newRow("reversed sector range") << base + "bad_sectors = 10-5\n" << "line 15";
-    QTest::newRow("FD page longer than a sector") << base + "fd_page = " + QString(509 * 2, 'a') + "\n" << "line 15";
-    QTest::newRow("attribute listed twice") << base + "attr = 5,0,1,1,1\n" << "each id once";
-    QTest::newRow("security enabled without a password") << base + "security_enabled = yes\n" << "without a password";
-    QTest::newRow("locked but not enabled") << base + "security_locked = yes\n" << "locked but not enabled";
-    QTest::newRow("no serial") << "model = X\nfirmware = 1\nsectors = 100\n" << "required";
+    QTest::newRow("model of 41 characters") << base + "model = " + QString(41, 'M') + "\n"
+                                            << "line 15";
+    QTest::newRow("product marker of 15 bytes") << base + "product_marker = VELTA-TESTBED12\n"
+                                                << "line 15";
+    QTest::newRow("unknown key") << base + "colour = red\n"
+                                 << "line 15";
+    QTest::newRow("line without a value") << base + "trim\n"
+                                          << "line 15";
+    QTest::newRow("number with junk") << base + "sectors = 12x\n"
+                                      << "line 15";
+    QTest::newRow("zero sectors") << base + "sectors = 0\n"
+                                  << "line 15";
+    QTest::newRow("vendor byte above 255") << base + "vendor_byte = 256\n"
+                                           << "line 15";
+    QTest::newRow("attribute id 0") << base + "attr = 0,0,100,100,0\n"
+                                    << "line 15";
+    QTest::newRow("attribute raw value over 48 bits") << base + "attr = 9,0,100,100,0x1000000000000\n"
+                                                      << "line 15";
+    QTest::newRow("password of 33 bytes") << base + "password = " + QString(33, 'p') + "\n"
+                                          << "line 15";
+    QTest::newRow("injection of an unknown kind") << base + "reject = sata:EC\n"
+                                                  << "line 15";
+    QTest::newRow("reversed sector range") << base + "bad_sectors = 10-5\n"
+                                           << "line 15";
+    QTest::newRow("FD page longer than a sector") << base + "fd_page = " + QString(509 * 2, 'a') + "\n"
+                                                  << "line 15";
+    QTest::newRow("attribute listed twice") << base + "attr = 5,0,1,1,1\n"
+                                            << "each id once";
+    QTest::newRow("security enabled without a password") << base + "security_enabled = yes\n"
+                                                         << "without a password";
+    QTest::newRow("locked but not enabled") << base + "security_locked = yes\n"
+                                            << "locked but not enabled";
+    QTest::newRow("no serial") << "model = X\nfirmware = 1\nsectors = 100\n"
+                               << "required";
 }
 
 void SimIdentify::badDescriptions()
@@ -194,7 +213,8 @@ void SimIdentify::smartPages()
     // item 0 stays empty; item 1 at byte 14
     QCOMPARE(int(data[2]), 0);
     const uint8_t expected[12] = {202, 0x32, 0x00, 11, 9, 0xD4, 0xC3, 0xB2, 0xA1, 0x00, 0x00, 0x5E};
-    QCOMPARE(QByteArray(reinterpret_cast<const char*>(&data[14]), 12), QByteArray(reinterpret_cast<const char*>(expected), 12));
+    QCOMPARE(QByteArray(reinterpret_cast<const char*>(&data[14]), 12),
+             QByteArray(reinterpret_cast<const char*>(expected), 12));
     const Sector thresholds = buildSmartThresholdPage({{202, 10}});
     QCOMPARE(int(thresholds[2]), 202);
     QCOMPARE(int(thresholds[3]), 10);
@@ -218,9 +238,12 @@ void SimIdentify::sampleDrives_data()
     QTest::addColumn<int>("word128");
     QTest::addColumn<int>("attr202");
 
-    QTest::newRow("healthy") << "healthy.drive" << "VELTA-SATA3-01" << 0x0001 << 96;
-    QTest::newRow("worn") << "worn-above-threshold.drive" << "VELTA-SATA3-01" << 0x0001 << 11;
-    QTest::newRow("frozen") << "frozen.drive" << "VELTA-SATA2-07" << 0x0009 << 100;
+    QTest::newRow("healthy") << "healthy.drive"
+                             << "VELTA-SATA3-01" << 0x0001 << 96;
+    QTest::newRow("worn") << "worn-above-threshold.drive"
+                          << "VELTA-SATA3-01" << 0x0001 << 11;
+    QTest::newRow("frozen") << "frozen.drive"
+                            << "VELTA-SATA2-07" << 0x0009 << 100;
 }
 
 void SimIdentify::sampleDrives()
@@ -231,7 +254,8 @@ void SimIdentify::sampleDrives()
     QFETCH(int, attr202);
     DriveDescription d;
     std::string error;
-    QVERIFY2(loadDriveDescription(std::string(SIMDRIVE_DRIVES_DIR "/") + file.toStdString(), &d, &error), error.c_str());
+    QVERIFY2(loadDriveDescription(std::string(SIMDRIVE_DRIVES_DIR "/") + file.toStdString(), &d, &error),
+             error.c_str());
     QCOMPARE(QString::fromStdString(d.productMarker), marker);
     QCOMPARE(int(AtaSecurity(d.security).identifyWord128()), word128);
     int current = -1;

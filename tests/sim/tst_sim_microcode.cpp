@@ -22,8 +22,22 @@ std::vector<uint8_t> pattern(size_t length, uint8_t seed)
 // Feature = subcommand, Count (7:0) and LBA (7:0) = block count, LBA (23:8) = block offset.
 std::string downloadCdb(uint8_t subcommand, uint32_t offset, uint32_t blocks)
 {
-    const uint8_t cdb[16] = {0x85, 0x0B, 0x06, 0x00, subcommand, 0x00, uint8_t(blocks), 0x00, uint8_t(blocks >> 8),
-                             0x00, uint8_t(offset), 0x00, uint8_t(offset >> 8), 0x40, 0x92, 0x00};
+    const uint8_t cdb[16] = {0x85,
+                             0x0B,
+                             0x06,
+                             0x00,
+                             subcommand,
+                             0x00,
+                             uint8_t(blocks),
+                             0x00,
+                             uint8_t(blocks >> 8),
+                             0x00,
+                             uint8_t(offset),
+                             0x00,
+                             uint8_t(offset >> 8),
+                             0x40,
+                             0x92,
+                             0x00};
     return toHex(cdb, sizeof cdb);
 }
 
@@ -41,7 +55,8 @@ SgReply sendPiece(DriveFixture& f, const Piece& p, uint8_t subcommand = 0x03)
 
 Q_DECLARE_METATYPE(std::vector<Piece>)
 
-class SimMicrocode : public QObject {
+class SimMicrocode : public QObject
+{
     Q_OBJECT
 
 private slots:
@@ -102,15 +117,15 @@ void SimMicrocode::acceptsTheThreeEncodings()
 void SimMicrocode::abortsPiecesThatDoNotFit_data()
 {
     QTest::addColumn<std::vector<Piece>>("accepted");
-    QTest::addColumn<QString>("bad");      // CDB of the refused piece
-    QTest::addColumn<int>("badBytes");     // bytes sent with it
+    QTest::addColumn<QString>("bad");  // CDB of the refused piece
+    QTest::addColumn<int>("badBytes"); // bytes sent with it
 
     const std::vector<Piece> none;
     const std::vector<Piece> two = {{0, 128}, {128, 128}};
     QTest::newRow("first piece not at offset 0") << none << QString::fromStdString(downloadCdb(3, 64, 64)) << 32768;
     QTest::newRow("offset skips ahead") << two << QString::fromStdString(downloadCdb(3, 384, 64)) << 32768;
-    QTest::newRow("offset repeats the previous piece") << two << QString::fromStdString(downloadCdb(3, 128, 128))
-                                                       << 65536;
+    QTest::newRow("offset repeats the previous piece")
+        << two << QString::fromStdString(downloadCdb(3, 128, 128)) << 65536;
     QTest::newRow("piece placed as if the short piece were full")
         << std::vector<Piece>{{0, 128}, {128, 67}} << QString::fromStdString(downloadCdb(3, 256, 16)) << 8192;
     QTest::newRow("piece runs past the largest firmware size")
@@ -119,8 +134,8 @@ void SimMicrocode::abortsPiecesThatDoNotFit_data()
     QTest::newRow("single piece larger than the largest firmware")
         << none << QString::fromStdString(downloadCdb(3, 0, 513)) << 513 * 512;
     QTest::newRow("block count 0") << two << QString::fromStdString(downloadCdb(3, 256, 0)) << 0;
-    QTest::newRow("data shorter than the block count") << two << QString::fromStdString(downloadCdb(3, 256, 64))
-                                                       << 32767;
+    QTest::newRow("data shorter than the block count")
+        << two << QString::fromStdString(downloadCdb(3, 256, 64)) << 32767;
     QTest::newRow("unknown subcommand 05h") << two << QString::fromStdString(downloadCdb(5, 256, 64)) << 32768;
 }
 

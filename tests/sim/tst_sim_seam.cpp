@@ -41,7 +41,8 @@ QMap<QString, QString> parseProbe(const QByteArray& output)
 
 } // namespace
 
-class SimSeam : public QObject {
+class SimSeam : public QObject
+{
     Q_OBJECT
 
 private slots:
@@ -161,14 +162,16 @@ void SimSeam::dataReachesTheDrive()
 {
     const std::vector<uint8_t> block = securityBlock("velta");
     const QString blockHex = QString::fromStdString(toHex(block.data(), block.size()));
-    QMap<QString, QString> out = probe({"/dev/sda", cdbArg("85 0b 06 00 00 00 00 00 00 00 00 00 00 40 f1 00"), "out", "512", "10000", blockHex});
+    QMap<QString, QString> out =
+        probe({"/dev/sda", cdbArg("85 0b 06 00 00 00 00 00 00 00 00 00 00 40 f1 00"), "out", "512", "10000", blockHex});
     QCOMPARE(out.value("status"), QString("0x00"));
     QCOMPARE(int(sda_->securityWord()), 0x0003);
     QCOMPARE(sda_->commandLog().back().data, block);
 
     out = probe({"/dev/sda", cdbArg("85 07 04 00 00 00 00 00 00 00 00 00 00 40 f3 00"), "none", "0", "10000"});
     QCOMPARE(out.value("status"), QString("0x00"));
-    out = probe({"/dev/sda", cdbArg("85 0b 06 00 00 00 01 00 00 00 00 00 00 40 f4 00"), "out", "512", "60000", blockHex});
+    out =
+        probe({"/dev/sda", cdbArg("85 0b 06 00 00 00 01 00 00 00 00 00 00 40 f4 00"), "out", "512", "60000", blockHex});
     QCOMPARE(out.value("status"), QString("0x00"));
     QCOMPARE(int(sda_->securityWord()), 0x0001);
     QCOMPARE(sda_->commandLog().back().timeoutMs, 60000u);
@@ -229,7 +232,8 @@ void SimSeam::readFallsThroughToTheImage()
 {
     const std::vector<uint8_t> sector(512, 0x3C);
     const QString hex = QString::fromStdString(toHex(sector.data(), sector.size()));
-    QMap<QString, QString> out = probe({"/dev/sda", cdbArg("2a 00 00 00 00 30 00 00 01 00"), "out", "512", "10000", hex});
+    QMap<QString, QString> out =
+        probe({"/dev/sda", cdbArg("2a 00 00 00 00 30 00 00 01 00"), "out", "512", "10000", hex});
     QCOMPARE(out.value("status"), QString("0x00"));
     out = probe({"/dev/sda", "read:48"});
     QCOMPARE(out.value("read_rc"), QString("512"));

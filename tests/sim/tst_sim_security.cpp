@@ -50,7 +50,8 @@ SgReply runStep(DriveFixture& f, const QString& step)
 
 } // namespace
 
-class SimSecurity : public QObject {
+class SimSecurity : public QObject
+{
     Q_OBJECT
 
 private slots:
@@ -68,41 +69,56 @@ void SimSecurity::transitions_data()
 
     const QString enabled = "security_enabled = yes\npassword = velta\n";
     const QString p32 = QString(32, 'k');
-    QTest::newRow("SET PASSWORD enables security") << "" << "set:velta=ok" << 0x0003;
+    QTest::newRow("SET PASSWORD enables security") << ""
+                                                   << "set:velta=ok" << 0x0003;
     QTest::newRow("ERASE PREPARE then ERASE UNIT with the password disables it")
-        << "" << "set:velta=ok prepare=ok erase:velta=ok" << 0x0001;
-    QTest::newRow("wrong password is aborted, security stays")
-        << "" << "set:velta=ok prepare=ok erase:wrong=abort" << 0x0003;
-    QTest::newRow("a longer password does not match") << "" << "set:velta=ok prepare=ok erase:veltax=abort" << 0x0003;
-    QTest::newRow("32-byte password") << "" << "set:" + p32 + "=ok prepare=ok erase:" + p32 + "=ok" << 0x0001;
-    QTest::newRow("ERASE UNIT without ERASE PREPARE is aborted") << "" << "set:velta=ok erase:velta=abort" << 0x0003;
+        << ""
+        << "set:velta=ok prepare=ok erase:velta=ok" << 0x0001;
+    QTest::newRow("wrong password is aborted, security stays") << ""
+                                                               << "set:velta=ok prepare=ok erase:wrong=abort" << 0x0003;
+    QTest::newRow("a longer password does not match") << ""
+                                                      << "set:velta=ok prepare=ok erase:veltax=abort" << 0x0003;
+    QTest::newRow("32-byte password") << ""
+                                      << "set:" + p32 + "=ok prepare=ok erase:" + p32 + "=ok" << 0x0001;
+    QTest::newRow("ERASE UNIT without ERASE PREPARE is aborted") << ""
+                                                                 << "set:velta=ok erase:velta=abort" << 0x0003;
     QTest::newRow("a command between PREPARE and ERASE UNIT cancels the prepare")
-        << "" << "set:velta=ok prepare=ok identify=ok erase:velta=abort" << 0x0003;
+        << ""
+        << "set:velta=ok prepare=ok identify=ok erase:velta=abort" << 0x0003;
     QTest::newRow("one PREPARE serves one ERASE UNIT")
-        << "" << "set:velta=ok prepare=ok erase:wrong=abort erase:velta=abort" << 0x0003;
-    QTest::newRow("ERASE UNIT with no password set is aborted") << "" << "prepare=ok erase:velta=abort" << 0x0001;
+        << ""
+        << "set:velta=ok prepare=ok erase:wrong=abort erase:velta=abort" << 0x0003;
+    QTest::newRow("ERASE UNIT with no password set is aborted") << ""
+                                                                << "prepare=ok erase:velta=abort" << 0x0001;
     QTest::newRow("five wrong passwords expire the attempt counter")
-        << "" << "set:velta=ok prepare=ok erase:a=abort prepare=ok erase:b=abort prepare=ok erase:c=abort "
-                 "prepare=ok erase:d=abort prepare=ok erase:e=abort prepare=ok erase:velta=abort"
+        << ""
+        << "set:velta=ok prepare=ok erase:a=abort prepare=ok erase:b=abort prepare=ok erase:c=abort "
+           "prepare=ok erase:d=abort prepare=ok erase:e=abort prepare=ok erase:velta=abort"
         << 0x0013;
-    QTest::newRow("frozen: SET PASSWORD is aborted") << "security_frozen = yes\n" << "set:velta=abort" << 0x0009;
-    QTest::newRow("frozen: ERASE PREPARE and ERASE UNIT are aborted")
-        << enabled + "security_frozen = yes\n" << "prepare=abort erase:velta=abort" << 0x000B;
-    QTest::newRow("FREEZE LOCK freezes") << "" << "set:velta=ok freeze=ok prepare=abort" << 0x000B;
+    QTest::newRow("frozen: SET PASSWORD is aborted") << "security_frozen = yes\n"
+                                                     << "set:velta=abort" << 0x0009;
+    QTest::newRow("frozen: ERASE PREPARE and ERASE UNIT are aborted") << enabled + "security_frozen = yes\n"
+                                                                      << "prepare=abort erase:velta=abort" << 0x000B;
+    QTest::newRow("FREEZE LOCK freezes") << ""
+                                         << "set:velta=ok freeze=ok prepare=abort" << 0x000B;
     QTest::newRow("locked: reads are aborted until UNLOCK")
-        << enabled + "security_locked = yes\n" << "read=abort identify=ok unlock:velta=ok read=ok" << 0x0003;
-    QTest::newRow("locked: a wrong UNLOCK keeps it locked")
-        << enabled + "security_locked = yes\n" << "unlock:wrong=abort read=abort" << 0x0007;
-    QTest::newRow("DISABLE PASSWORD with the password") << "" << "set:velta=ok disable:velta=ok" << 0x0001;
-    QTest::newRow("DISABLE PASSWORD with another is aborted") << "" << "set:velta=ok disable:x=abort" << 0x0003;
+        << enabled + "security_locked = yes\n"
+        << "read=abort identify=ok unlock:velta=ok read=ok" << 0x0003;
+    QTest::newRow("locked: a wrong UNLOCK keeps it locked") << enabled + "security_locked = yes\n"
+                                                            << "unlock:wrong=abort read=abort" << 0x0007;
+    QTest::newRow("DISABLE PASSWORD with the password") << ""
+                                                        << "set:velta=ok disable:velta=ok" << 0x0001;
+    QTest::newRow("DISABLE PASSWORD with another is aborted") << ""
+                                                              << "set:velta=ok disable:x=abort" << 0x0003;
     QTest::newRow("maximum level: the master password erases")
-        << enabled + "master_password = chief\nsecurity_level = maximum\n" << "prepare=ok erasemaster:chief=ok"
-        << 0x0001;
+        << enabled + "master_password = chief\nsecurity_level = maximum\n"
+        << "prepare=ok erasemaster:chief=ok" << 0x0001;
     QTest::newRow("maximum level: the master password does not unlock")
         << enabled + "master_password = chief\nsecurity_level = maximum\nsecurity_locked = yes\n"
         << "unlockmaster:chief=abort unlock:velta=ok" << 0x0103;
     QTest::newRow("no security feature set: everything is aborted")
-        << "security_supported = no\n" << "set:velta=abort prepare=abort freeze=abort" << 0x0000;
+        << "security_supported = no\n"
+        << "set:velta=abort prepare=abort freeze=abort" << 0x0000;
 }
 
 void SimSecurity::transitions()

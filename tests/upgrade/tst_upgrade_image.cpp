@@ -30,8 +30,14 @@ const size_t kFirstEntry = 512;
 const size_t kEntrySize = 288;
 const size_t kDownloadEntry = kFirstEntry + 2 * kEntrySize;
 const size_t kSegmentCount = kDownloadEntry + 4;
-size_t slotOffset(size_t i) { return kDownloadEntry + 128 + 8 * i; }
-size_t slotLength(size_t i) { return slotOffset(i) + 4; }
+size_t slotOffset(size_t i)
+{
+    return kDownloadEntry + 128 + 8 * i;
+}
+size_t slotLength(size_t i)
+{
+    return slotOffset(i) + 4;
+}
 const size_t kFirstSegment = kFirstEntry + 4 * kEntrySize;
 
 using Bytes = std::vector<uint8_t>;
@@ -68,7 +74,8 @@ void putLe32(Bytes& b, size_t offset, uint32_t value)
 
 Q_DECLARE_METATYPE(Bytes)
 
-class UpgradeImage : public QObject {
+class UpgradeImage : public QObject
+{
     Q_OBJECT
 
     testing::Machine m_machine;
@@ -86,15 +93,9 @@ private slots:
         QVERIFY(!m_goodImage.isEmpty());
     }
 
-    void cleanupTestCase()
-    {
-        m_machine.stop();
-    }
+    void cleanupTestCase() { m_machine.stop(); }
 
-    void init()
-    {
-        m_machine.drive()->clearInjections();
-    }
+    void init() { m_machine.drive()->clearInjections(); }
 
     void threeSegmentsArriveAsThreePieces_data()
     {

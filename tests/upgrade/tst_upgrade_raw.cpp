@@ -35,7 +35,8 @@ QByteArray receivedBy(const simdrive::SimDrive* drive)
 
 } // namespace
 
-class UpgradeRaw : public QObject {
+class UpgradeRaw : public QObject
+{
     Q_OBJECT
 
     testing::Machine m_machine;
@@ -52,15 +53,9 @@ private slots:
         QVERIFY2(m_machine.start(), qPrintable(m_machine.error()));
     }
 
-    void cleanupTestCase()
-    {
-        m_machine.stop();
-    }
+    void cleanupTestCase() { m_machine.stop(); }
 
-    void init()
-    {
-        m_machine.drive("sda")->clearInjections();
-    }
+    void init() { m_machine.drive("sda")->clearInjections(); }
 
     void piecesAsTheDriveSeesThem_data()
     {

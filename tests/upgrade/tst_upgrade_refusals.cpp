@@ -29,7 +29,8 @@ std::vector<uint8_t> threeSegmentImage()
 
 } // namespace
 
-class UpgradeRefusals : public QObject {
+class UpgradeRefusals : public QObject
+{
     Q_OBJECT
 
     testing::Machine m_machine;
@@ -52,10 +53,7 @@ private slots:
         QCOMPARE(m_machine.drive()->commandLog().size(), size_t(3));
     }
 
-    void cleanupTestCase()
-    {
-        m_machine.stop();
-    }
+    void cleanupTestCase() { m_machine.stop(); }
 
     void unsendablePathsSendNothing_data()
     {

@@ -143,8 +143,7 @@ void TestMessageBox::construction()
 void TestMessageBox::parentIsNotUsed()
 {
     QWidget parent;
-    MyStyleMessageBox box(&parent, QStringLiteral("Title"), QStringLiteral("Text"), QMessageBox::Ok,
-                          QMessageBox::Ok);
+    MyStyleMessageBox box(&parent, QStringLiteral("Title"), QStringLiteral("Text"), QMessageBox::Ok, QMessageBox::Ok);
     QVERIFY(box.parent() == nullptr);
     QVERIFY(box.isWindow());
 }
@@ -205,11 +204,10 @@ void TestMessageBox::clickedButton()
 {
     QFETCH(ShowFunction, show);
     QFETCH(int, click);
-    const QMessageBox::StandardButtons buttons = QMessageBox::Ok | QMessageBox::Cancel | QMessageBox::Yes
-        | QMessageBox::No | QMessageBox::Ignore;
-    whenShown([click](MyStyleMessageBox* box) {
-        standardButton(box, QDialogButtonBox::StandardButton(click))->click();
-    });
+    const QMessageBox::StandardButtons buttons =
+        QMessageBox::Ok | QMessageBox::Cancel | QMessageBox::Yes | QMessageBox::No | QMessageBox::Ignore;
+    whenShown(
+        [click](MyStyleMessageBox* box) { standardButton(box, QDialogButtonBox::StandardButton(click))->click(); });
     const int result = show(nullptr, QStringLiteral("Title"), QStringLiteral("Text"), buttons, QMessageBox::Ok);
     QCOMPARE(result, click);
 }

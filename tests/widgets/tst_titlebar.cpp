@@ -52,9 +52,9 @@ void TestTitleBar::colourMarker_data()
     const QColor fallback(31, 32, 38);
     QTest::newRow("valid") << QByteArray("/*TitleBackGround:#2A2B30*/\n") << QColor(42, 43, 48);
     QTest::newRow("lower-case digits") << QByteArray("/*TitleBackGround:#2a2b30*/\n") << QColor(42, 43, 48);
-    QTest::newRow("among other lines")
-        << QByteArray("/* Palette colour:  #2B2E36 */\nQLabel { color: red; }\n/*TitleBackGround:#102030*/\n")
-        << QColor(0x10, 0x20, 0x30);
+    QTest::newRow("among other lines") << QByteArray(
+        "/* Palette colour:  #2B2E36 */\nQLabel { color: red; }\n/*TitleBackGround:#102030*/\n")
+                                       << QColor(0x10, 0x20, 0x30);
     QTest::newRow("not hexadecimal") << QByteArray("/*TitleBackGround:#zz*/\n") << fallback;
     QTest::newRow("trailing blank") << QByteArray("/*TitleBackGround:#2A2B30*/ \n") << fallback;
     QTest::newRow("leading blank") << QByteArray(" /*TitleBackGround:#2A2B30*/\n") << fallback;
@@ -144,7 +144,8 @@ void TestTitleBar::layoutOrderAndGeometry()
     QCOMPARE(mode->styleSheet(), QStringLiteral("QPushButton:menu-indicator{image:None;}"));
     QCOMPARE(help->styleSheet(), QStringLiteral("QPushButton:menu-indicator{image:None;}"));
     QVERIFY(mode->menu()->styleSheet().contains(QStringLiteral("QMenu{background-color: black;border:solid white;}")));
-    QVERIFY(help->menu()->styleSheet().contains(QStringLiteral("QMenu::item:selected {background: rgb(54, 78, 111);}")));
+    QVERIFY(
+        help->menu()->styleSheet().contains(QStringLiteral("QMenu::item:selected {background: rgb(54, 78, 111);}")));
 }
 
 void TestTitleBar::titleContent()
@@ -226,8 +227,9 @@ void TestTitleBar::rollingTitle()
         shown << title->text();
     }
     // The position runs 0..3 and then starts again.
-    QCOMPARE(shown, (QStringList{QStringLiteral("abc"), QStringLiteral("bc"), QStringLiteral("c"),
-                                 QString(), QStringLiteral("abc"), QStringLiteral("bc")}));
+    QCOMPARE(shown,
+             (QStringList{QStringLiteral("abc"), QStringLiteral("bc"), QStringLiteral("c"), QString(),
+                          QStringLiteral("abc"), QStringLiteral("bc")}));
 }
 
 void TestTitleBar::restoreInfo()

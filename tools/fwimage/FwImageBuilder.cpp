@@ -14,8 +14,8 @@ namespace {
 constexpr uint32_t MAX_SECTIONS = 1000;
 constexpr uint64_t MAX_IMAGE = uint64_t(INT_MAX) - HEADER_SIZE;
 
-int check_options(const std::vector<unsigned char>& payload, const FwImageOptions& o,
-                  uint32_t& segments, std::string& error)
+int check_options(const std::vector<unsigned char>& payload, const FwImageOptions& o, uint32_t& segments,
+                  std::string& error)
 {
     if (o.sections.size() < MIN_SECTION_COUNT || o.sections.size() > MAX_SECTIONS) {
         error = "the section table needs 4 to 1000 sections";
@@ -62,8 +62,7 @@ void write_header(unsigned char* image, uint32_t size, const FwImageOptions& o)
 void write_sections(unsigned char* image, const FwImageOptions& o, uint32_t segments, uint32_t firstSegment)
 {
     const auto last3 = std::find(o.sections.rbegin(), o.sections.rend(), 3u);
-    const size_t download = last3 == o.sections.rend() ? o.sections.size()
-                                                        : size_t(o.sections.rend() - last3 - 1);
+    const size_t download = last3 == o.sections.rend() ? o.sections.size() : size_t(o.sections.rend() - last3 - 1);
     const uint32_t segmentSize = SEGMENT_HEADER_SIZE + o.segment_payload;
     for (size_t i = 0; i < o.sections.size(); ++i) {
         unsigned char* entry = image + HEADER_SIZE + i * SECTION_ENTRY_SIZE;
@@ -106,7 +105,8 @@ int build_fw_image(const std::vector<unsigned char>& payload, const FwImageOptio
     for (uint32_t s = 0; s < segments; ++s) {
         const size_t from = size_t(s) * options.segment_payload;
         const size_t n = std::min<size_t>(options.segment_payload, payload.size() - std::min(from, payload.size()));
-        unsigned char* dest = out.data() + firstSegment + s * (SEGMENT_HEADER_SIZE + options.segment_payload) + SEGMENT_HEADER_SIZE;
+        unsigned char* dest =
+            out.data() + firstSegment + s * (SEGMENT_HEADER_SIZE + options.segment_payload) + SEGMENT_HEADER_SIZE;
         if (n > 0)
             std::memcpy(dest, payload.data() + from, n);
     }

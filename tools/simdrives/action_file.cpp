@@ -3,7 +3,7 @@
 #include <QFile>
 #include <QFileInfo>
 
-ActionFile::ActionFile(const QString &source)
+ActionFile::ActionFile(const QString& source)
     : m_source(source)
     , m_target(QStringLiteral("/usr/share/polkit-1/actions/") + QFileInfo(source).fileName())
 {
@@ -14,7 +14,7 @@ ActionFile::~ActionFile()
     removeIfInstalled();
 }
 
-bool ActionFile::ensureInstalled(QString *error)
+bool ActionFile::ensureInstalled(QString* error)
 {
     if (QFile::exists(m_target))
         return true;

@@ -8,10 +8,10 @@
 class ActionFile
 {
 public:
-    explicit ActionFile(const QString &source);
+    explicit ActionFile(const QString& source);
     ~ActionFile();
 
-    bool ensureInstalled(QString *error);
+    bool ensureInstalled(QString* error);
     void removeIfInstalled();
 
 private:

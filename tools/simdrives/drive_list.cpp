@@ -10,7 +10,7 @@ namespace {
 
 const int kMaxListBytes = 64 * 1024;
 
-bool parseLine(const QString &line, const QDir &base, DriveEntry *entry, QString *fault)
+bool parseLine(const QString& line, const QDir& base, DriveEntry* entry, QString* fault)
 {
     const int equals = line.indexOf(QLatin1Char('='));
     if (equals < 0) {
@@ -34,7 +34,7 @@ bool parseLine(const QString &line, const QDir &base, DriveEntry *entry, QString
 
 } // namespace
 
-bool readDriveList(const QString &path, QList<DriveEntry> *out, QString *error)
+bool readDriveList(const QString& path, QList<DriveEntry>* out, QString* error)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {

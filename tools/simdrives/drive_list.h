@@ -12,4 +12,4 @@ struct DriveEntry {
 // Reads "name = path" lines; blank lines and lines starting with '#' are
 // skipped, relative paths are taken from the list file's folder. On failure
 // *error names the line and the fault, and *out is left alone.
-bool readDriveList(const QString &path, QList<DriveEntry> *out, QString *error);
+bool readDriveList(const QString& path, QList<DriveEntry>* out, QString* error);

@@ -28,11 +28,11 @@ struct Options {
     QStringList exec;
 };
 
-bool parseOptions(const QStringList &arguments, Options *out)
+bool parseOptions(const QStringList& arguments, Options* out)
 {
     Options options;
     for (int i = 1; i < arguments.size(); ++i) {
-        const QString &a = arguments.at(i);
+        const QString& a = arguments.at(i);
         if (a == QLatin1String("--exec")) {
             options.exec = arguments.mid(i + 1);
             if (options.exec.isEmpty())
@@ -51,17 +51,18 @@ bool parseOptions(const QStringList &arguments, Options *out)
     return !options.listPath.isEmpty();
 }
 
-void say(const QString &text)
+void say(const QString& text)
 {
     std::fputs(qPrintable(text + QLatin1Char('\n')), stdout);
     std::fflush(stdout);
 }
 
-bool addDrives(simdrive::SimTestbed *testbed, const QList<DriveEntry> &drives)
+bool addDrives(simdrive::SimTestbed* testbed, const QList<DriveEntry>& drives)
 {
-    for (const DriveEntry &d : drives) {
+    for (const DriveEntry& d : drives) {
         std::string error;
-        simdrive::SimDrive *drive = testbed->addDriveFromFile(d.name.toStdString(), d.description.toStdString(), &error);
+        simdrive::SimDrive* drive =
+            testbed->addDriveFromFile(d.name.toStdString(), d.description.toStdString(), &error);
         if (!drive) {
             say(QStringLiteral("morvik-simdrives: %1: %2").arg(d.description, QString::fromStdString(error)));
             return false;
@@ -74,7 +75,7 @@ bool addDrives(simdrive::SimTestbed *testbed, const QList<DriveEntry> &drives)
 }
 
 // The client command, with the private bus as its system bus; its end ends the run.
-std::unique_ptr<QProcess> startClient(const QStringList &command, const ServiceRig &rig, QCoreApplication *app)
+std::unique_ptr<QProcess> startClient(const QStringList& command, const ServiceRig& rig, QCoreApplication* app)
 {
     std::unique_ptr<QProcess> client(new QProcess);
     client->setProcessEnvironment(rig.clientEnvironment());
@@ -90,7 +91,7 @@ std::unique_ptr<QProcess> startClient(const QStringList &command, const ServiceR
     return client;
 }
 
-int stopClient(QProcess *client)
+int stopClient(QProcess* client)
 {
     if (client->state() != QProcess::NotRunning) {
         client->terminate();
@@ -103,7 +104,7 @@ int stopClient(QProcess *client)
 }
 
 // Testbed first, rig second: the rig (and with it the service) ends first.
-int run(QCoreApplication *app, const Options &options, const QList<DriveEntry> &drives)
+int run(QCoreApplication* app, const Options& options, const QList<DriveEntry>& drives)
 {
     if (!options.workDir.isEmpty() && !QDir().mkpath(options.workDir)) {
         say(QStringLiteral("morvik-simdrives: cannot create %1").arg(options.workDir));
@@ -121,7 +122,8 @@ int run(QCoreApplication *app, const Options &options, const QList<DriveEntry> &
     ServiceRig rig;
     if (!rig.start(simdrive::testbedEnvironment(testbed))) {
         rig.stop();
-        say(QStringLiteral("morvik-simdrives: the bus, polkitd or the service did not start (see %1)").arg(rig.workDir()));
+        say(QStringLiteral("morvik-simdrives: the bus, polkitd or the service did not start (see %1)")
+                .arg(rig.workDir()));
         return 1;
     }
     say(QStringLiteral("service pid %1, output in %2/service.log").arg(rig.servicePid()).arg(rig.workDir()));
@@ -144,7 +146,7 @@ int run(QCoreApplication *app, const Options &options, const QList<DriveEntry> &
 
 } // namespace
 
-int main(int argc, char **argv)
+int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     Options options;

@@ -19,7 +19,7 @@ void onSignal(int)
 
 } // namespace
 
-StopSignals::StopSignals(QObject *parent)
+StopSignals::StopSignals(QObject* parent)
     : QObject(parent)
 {
 }

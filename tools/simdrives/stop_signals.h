@@ -11,7 +11,7 @@ class StopSignals : public QObject
     Q_OBJECT
 
 public:
-    explicit StopSignals(QObject *parent = nullptr);
+    explicit StopSignals(QObject* parent = nullptr);
     ~StopSignals() override;
     bool install();
 
@@ -22,5 +22,5 @@ private slots:
     void onReadable();
 
 private:
-    QSocketNotifier *m_notifier = nullptr;
+    QSocketNotifier* m_notifier = nullptr;
 };

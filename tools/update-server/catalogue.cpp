@@ -120,8 +120,11 @@ bool Catalogue::finishEntry(const QString& directory, FirmwareEntry* entry, QStr
         return false;
     }
     if (info.size() < 1 || info.size() > kMaxFirmwareLength) {
-        *error = where + QStringLiteral("%1 has %2 bytes; a firmware has 1 to %3")
-                             .arg(info.filePath()).arg(info.size()).arg(kMaxFirmwareLength);
+        *error = where
+            + QStringLiteral("%1 has %2 bytes; a firmware has 1 to %3")
+                  .arg(info.filePath())
+                  .arg(info.size())
+                  .arg(kMaxFirmwareLength);
         return false;
     }
     entry->path = info.absoluteFilePath();

@@ -16,7 +16,7 @@ struct FirmwareEntry {
     QString modelPattern;         // wildcard pattern of the model number
     QStringList firmwarePatterns; // wildcard patterns of the revisions it replaces
     qint64 size = 0;
-    quint16 echo = 0;             // echo word of this file, never 0
+    quint16 echo = 0; // echo word of this file, never 0
 };
 
 // The firmware catalogue of a directory, read from its file "catalogue.conf":

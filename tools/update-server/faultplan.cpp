@@ -8,8 +8,8 @@ struct FaultNameEntry {
 };
 
 const FaultNameEntry kNames[] = {
-    {FaultKind::Checksum, "crc"},   {FaultKind::Oversize, "oversize"}, {FaultKind::Drop, "drop"},
-    {FaultKind::Status, "status"},  {FaultKind::Short, "short"},       {FaultKind::Silence, "silence"},
+    {FaultKind::Checksum, "crc"},           {FaultKind::Oversize, "oversize"}, {FaultKind::Drop, "drop"},
+    {FaultKind::Status, "status"},          {FaultKind::Short, "short"},       {FaultKind::Silence, "silence"},
     {FaultKind::HugeLength, "huge-length"},
 };
 

@@ -119,11 +119,16 @@ int main(int argc, char** argv)
     UpdateServer server(catalogue, options.fault, log);
     if (!server.listen(options.listen, options.port, &error)) {
         say(QStringLiteral("morvik-update-server: cannot listen on %1 port %2: %3")
-                .arg(options.listen.toString()).arg(options.port).arg(error), stderr);
+                .arg(options.listen.toString())
+                .arg(options.port)
+                .arg(error),
+            stderr);
         return 1;
     }
     say(QStringLiteral("morvik-update-server: listening on %1:%2, %3 firmware entries, fault %4")
-            .arg(server.address().toString()).arg(server.port()).arg(catalogue.entries().size())
+            .arg(server.address().toString())
+            .arg(server.port())
+            .arg(catalogue.entries().size())
             .arg(faultName(options.fault.kind)));
     if (options.exitAfterSeconds > 0)
         QTimer::singleShot(options.exitAfterSeconds * 1000, &app, &QCoreApplication::quit);

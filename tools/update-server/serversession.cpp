@@ -92,7 +92,8 @@ bool ServerSession::readPackage()
     const unsigned char* payload = reinterpret_cast<const unsigned char*>(m_package.constData()) + kPackageHeaderSize;
     const uint32_t crc = lm_CRC32(0, payload, sizeof(cilentrequest_s));
     if (crc != header.checksum) {
-        refuse(QStringLiteral("checksum 0x%1, payload gives 0x%2").arg(header.checksum, 8, 16, QLatin1Char('0'))
+        refuse(QStringLiteral("checksum 0x%1, payload gives 0x%2")
+                   .arg(header.checksum, 8, 16, QLatin1Char('0'))
                    .arg(crc, 8, 16, QLatin1Char('0')));
         return false;
     }
@@ -124,11 +125,13 @@ void ServerSession::answerInquiry(const cilentrequest_s& request)
     QString outcome;
     if (entry != nullptr) {
         const FaultKind fault = m_faults.takeForInquiry();
-        const int32_t length = fault == FaultKind::HugeLength ? std::numeric_limits<int32_t>::max() : int32_t(entry->size);
+        const int32_t length =
+            fault == FaultKind::HugeLength ? std::numeric_limits<int32_t>::max() : int32_t(entry->size);
         setInquiryResponse(response, kStatusAvailable, entry->file.toStdString(), entry->version.toStdString(), length,
                            entry->echo);
         outcome = QStringLiteral("status 0 file %1 version %2 length %3 echo 0x%4")
-                      .arg(quoted(entry->file), quoted(entry->version)).arg(length)
+                      .arg(quoted(entry->file), quoted(entry->version))
+                      .arg(length)
                       .arg(entry->echo, 4, 16, QLatin1Char('0'));
         if (fault != FaultKind::None)
             outcome += QStringLiteral(" fault ") + faultName(fault);
@@ -164,10 +167,15 @@ void ServerSession::answerChunk(const cilentrequest_s& request, uint32_t lastReq
         if (data.size() != int(length))
             status = kStatusUnreadable;
     }
-    const FaultKind fault = status == kStatusAvailable ? m_faults.takeForChunk(int(offset / kChunkSize) + 1) : FaultKind::None;
+    const FaultKind fault =
+        status == kStatusAvailable ? m_faults.takeForChunk(int(offset / kChunkSize) + 1) : FaultKind::None;
     QString line = QStringLiteral("chunk from %1 file %2 offset %3 length %4 last %5 echo 0x%6 -> status %7")
-                       .arg(m_peer, quoted(name)).arg(offset).arg(length).arg(lastRequest)
-                       .arg(echo, 4, 16, QLatin1Char('0')).arg(status);
+                       .arg(m_peer, quoted(name))
+                       .arg(offset)
+                       .arg(length)
+                       .arg(lastRequest)
+                       .arg(echo, 4, 16, QLatin1Char('0'))
+                       .arg(status);
     if (fault != FaultKind::None)
         line += QStringLiteral(" fault ") + faultName(fault);
     m_log.write(line);

@@ -89,8 +89,8 @@ std::string responseVersion(const serverresponse_s& response)
     return textField(response.inquiry.version, sizeof response.inquiry.version);
 }
 
-void setInquiryResponse(serverresponse_s& response, int32_t status, const std::string& name,
-                        const std::string& version, int32_t length, uint16_t echo)
+void setInquiryResponse(serverresponse_s& response, int32_t status, const std::string& name, const std::string& version,
+                        int32_t length, uint16_t echo)
 {
     setResponseStatus(response, status);
     setTextField(response.inquiry.name, sizeof response.inquiry.name, name);

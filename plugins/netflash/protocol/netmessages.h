@@ -29,10 +29,10 @@ struct InquiryRequestLayout {
 
 struct ChunkRequestLayout {
     unsigned char command[4];
-    unsigned char offset[4];              // of the chunk in the firmware
-    unsigned char length[4];              // of the chunk
-    char name[kFirmwareNameSize];         // firmware name from the inquiry response
-    unsigned char echo[2];                // echo word from the inquiry response
+    unsigned char offset[4];      // of the chunk in the firmware
+    unsigned char length[4];      // of the chunk
+    char name[kFirmwareNameSize]; // firmware name from the inquiry response
+    unsigned char echo[2];        // echo word from the inquiry response
     unsigned char reserved[502];
 };
 
@@ -45,10 +45,10 @@ typedef union cilentrequest_s {
 
 struct InquiryResponseLayout {
     unsigned char status[4];
-    char name[kFirmwareNameSize];         // zero-terminated path or file name
-    char version[kVersionTextSize];       // zero-terminated version text
-    unsigned char length[4];              // firmware length in bytes, signed
-    unsigned char echo[2];                // returned in every chunk request
+    char name[kFirmwareNameSize];   // zero-terminated path or file name
+    char version[kVersionTextSize]; // zero-terminated version text
+    unsigned char length[4];        // firmware length in bytes, signed
+    unsigned char echo[2];          // returned in every chunk request
 };
 
 struct ChunkResponseLayout {
@@ -92,5 +92,5 @@ std::string responseFirmwareName(const serverresponse_s& response);
 std::string responseVersion(const serverresponse_s& response);
 // Fills the fields of an inquiry response; name and version are cut to
 // leave room for their terminating zero.
-void setInquiryResponse(serverresponse_s& response, int32_t status, const std::string& name,
-                        const std::string& version, int32_t length, uint16_t echo);
+void setInquiryResponse(serverresponse_s& response, int32_t status, const std::string& name, const std::string& version,
+                        int32_t length, uint16_t echo);

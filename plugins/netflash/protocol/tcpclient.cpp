@@ -57,7 +57,8 @@ int TcpClient::connect_server(const std::string& host, unsigned int port)
     // The socket keeps at most two packages' worth of unread bytes.
     setReadBufferSize(2 * kPackageBufferSize);
     if (port == 0 || port > 65535) {
-        qWarning() << "connect server failed. socket error str:" << "invalid port" << port;
+        qWarning() << "connect server failed. socket error str:"
+                   << "invalid port" << port;
         return NET_CONNECT_FAILED;
     }
     connectToHost(QString::fromStdString(host), quint16(port), QIODevice::ReadWrite);
@@ -176,8 +177,7 @@ void TcpClient::dropStaleBytes()
         qDebug() << "drop stale bytes:" << stale.size();
 }
 
-int TcpClient::sync_send(const char* data, unsigned int length, char* reply, unsigned int* replyLength,
-                         int lastRequest)
+int TcpClient::sync_send(const char* data, unsigned int length, char* reply, unsigned int* replyLength, int lastRequest)
 {
     if (length > kMaxPackagePayload) {
         qWarning() << "data length more than max length. input length:" << length;

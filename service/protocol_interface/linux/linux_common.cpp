@@ -15,8 +15,8 @@ static PROTOCOL_STATUS make_protocol_status(int v_value, int v_number)
     return (PROTOCOL_STATUS)(((unsigned int)v_value << 8) | (unsigned int)v_number);
 }
 
-void init_sg(sg_io_hdr_t* v_io, unsigned char* v_cdb, unsigned int v_cdb_len, int v_data_to,
-             char* v_buffer, unsigned int v_buffer_len, unsigned int v_timeout, char* v_sense)
+void init_sg(sg_io_hdr_t* v_io, unsigned char* v_cdb, unsigned int v_cdb_len, int v_data_to, char* v_buffer,
+             unsigned int v_buffer_len, unsigned int v_timeout, char* v_sense)
 {
     memset(v_io, 0, sizeof(*v_io));
     v_io->interface_id = 'S';
@@ -63,8 +63,8 @@ PROTOCOL_STATUS check_sg_status(sg_io_hdr_t* v_io)
     return PROTOCOL_OK;
 }
 
-PROTOCOL_STATUS sg_scsi_cdb(int v_handle, unsigned char* v_cdb, unsigned int v_cdb_len, int v_data_to,
-                            char* v_buffer, unsigned int v_buffer_len, unsigned int v_timeout, char* v_sense)
+PROTOCOL_STATUS sg_scsi_cdb(int v_handle, unsigned char* v_cdb, unsigned int v_cdb_len, int v_data_to, char* v_buffer,
+                            unsigned int v_buffer_len, unsigned int v_timeout, char* v_sense)
 {
     if (v_handle == -1) {
         return PROTOCOL_ERR_HANDLE;
@@ -80,8 +80,8 @@ PROTOCOL_STATUS sg_scsi_cdb(int v_handle, unsigned char* v_cdb, unsigned int v_c
 PROTOCOL_STATUS sg_send_record_cdb(const PPROTOCOL_CMD_S v_cmd, unsigned char* v_cdb, unsigned int v_cdb_len,
                                    int v_data_to)
 {
-    return sg_scsi_cdb(v_cmd->handle, v_cdb, v_cdb_len, v_data_to, v_cmd->buffer, v_cmd->buffer_len,
-                       v_cmd->timeout, reinterpret_cast<char*>(v_cmd->ext));
+    return sg_scsi_cdb(v_cmd->handle, v_cdb, v_cdb_len, v_data_to, v_cmd->buffer, v_cmd->buffer_len, v_cmd->timeout,
+                       reinterpret_cast<char*>(v_cmd->ext));
 }
 
 PROTOCOL_STATUS errno_status(PROTOCOL_STATUS v_result, int v_number)

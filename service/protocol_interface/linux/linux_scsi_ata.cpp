@@ -104,15 +104,10 @@ static int scsi_ata_send_cmd(const PPROTOCOL_CMD_S v_cmd)
 }
 
 static PROTOCOL_FUNC_S scsi_ata = {
-    {nullptr},
-    SELECT_SCSI_ATA_TYPE,
-    sg_scsi_ata_rw, /* read */
-    sg_scsi_ata_rw, /* write */
-    scsi_ata_identify,
-    scsi_ata_smart,
-    protocol_not_supported, /* vendor */
-    scsi_ata_download,
-    scsi_ata_send_cmd,
+    {nullptr},         SELECT_SCSI_ATA_TYPE, sg_scsi_ata_rw,         /* read */
+    sg_scsi_ata_rw,                                                  /* write */
+    scsi_ata_identify, scsi_ata_smart,       protocol_not_supported, /* vendor */
+    scsi_ata_download, scsi_ata_send_cmd,
 };
 
 void register_scsi_ata(void)

@@ -30,8 +30,7 @@ std::string image_path()
 bool store(const uint8_t* data, size_t size)
 {
     const int fd = image_fd();
-    return fd >= 0 && ftruncate(fd, 0) == 0
-        && pwrite(fd, data, size, 0) == static_cast<ssize_t>(size);
+    return fd >= 0 && ftruncate(fd, 0) == 0 && pwrite(fd, data, size, 0) == static_cast<ssize_t>(size);
 }
 
 // Every query a download would make, with buffers of exactly the size given.

@@ -62,13 +62,12 @@ public:
     bool start()
     {
         m_listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address {};
+        sockaddr_in address{};
         address.sin_family = AF_INET;
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         socklen_t size = sizeof address;
         if (m_listener < 0 || bind(m_listener, reinterpret_cast<sockaddr*>(&address), size) != 0
-            || listen(m_listener, 4) != 0
-            || getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &size) != 0)
+            || listen(m_listener, 4) != 0 || getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &size) != 0)
             return false;
         m_port = ntohs(address.sin_port);
         std::thread([this] { serve(); }).detach();
@@ -104,8 +103,7 @@ private:
             setBusy(true);
             const int one = 1;
             setsockopt(connection, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-            while (answerOne(connection)) {
-            }
+            while (answerOne(connection)) {}
             close(connection);
             setBusy(false);
         }

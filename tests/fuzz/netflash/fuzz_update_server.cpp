@@ -145,7 +145,7 @@ std::vector<unsigned char> buildStream(const uint8_t* data, size_t size)
 
 struct Expected {
     std::vector<cilentrequest_s> requests; // the complete, well-formed ones, in order
-    bool refused = false;                   // a malformed package follows them
+    bool refused = false;                  // a malformed package follows them
 };
 
 // How the server must read the stream.
@@ -245,7 +245,7 @@ bool checkAnswer(int fd, const cilentrequest_s& request)
 // other failure stops the run with its reason.
 int connectToServer()
 {
-    sockaddr_in address {};
+    sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     address.sin_port = htons(g_server.port);
@@ -290,7 +290,8 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
                && firmware.write(reinterpret_cast<const char*>(g_firmware.data()), kFirmwareSize) == kFirmwareSize);
     FUZZ_CHECK(catalogue.open(QIODevice::WriteOnly)
                && catalogue.write("[R420E VT1.3.0]\nfile = R420E_VT130.sfb\nversion = VT1.3.0\n"
-                                  "product_marker = R420E\nmodel = VELTA SSD *\nfirmware = VT1.2.* VT1.1.*\n") > 0);
+                                  "product_marker = R420E\nmodel = VELTA SSD *\nfirmware = VT1.2.* VT1.1.*\n")
+                   > 0);
     firmware.close();
     catalogue.close();
     g_thread = new ServerThread(g_directory->path());

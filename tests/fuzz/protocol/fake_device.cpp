@@ -38,8 +38,8 @@ int unsupported(const PPROTOCOL_CMD_S)
     return 3;
 }
 
-PROTOCOL_FUNC_S g_protocol = {
-    {nullptr}, SELECT_SCSI_ATA_TYPE, unsupported, unsupported, identify, smart, unsupported, unsupported, unsupported};
+PROTOCOL_FUNC_S g_protocol = {{nullptr}, SELECT_SCSI_ATA_TYPE, unsupported, unsupported, identify,
+                              smart,     unsupported,          unsupported, unsupported};
 
 } // namespace
 
@@ -67,7 +67,9 @@ PPROTOCOL_FUNC_S get_protocol_func(SELECT_PROTOCOL_TYPE ptl)
     return ptl == SELECT_SCSI_ATA_TYPE ? &fakedevice::g_protocol : nullptr;
 }
 
-void register_protocol(PPROTOCOL_FUNC_S) {}
+void register_protocol(PPROTOCOL_FUNC_S)
+{
+}
 
 int open_disk_handle(const char* name, int)
 {

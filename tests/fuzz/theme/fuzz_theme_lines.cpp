@@ -27,10 +27,12 @@
 namespace {
 
 const QString* const kColourMarkers[] = {
-    &gDiskTabNoramlStart,          &gDiskTabHoverStart,         &gDiskTabSelectedStart,
-    &gPluginTabNormalStart,        &gPluginTabHoverStart,       &gPluginTabSelectedStart,
-    &gPluginTabDisableStart,       &gPluginTabBorderColorStart, &gPluginTabTextColorStart,
-    &gPluginTabTextColorDisableStart, &gTitleBarBGStart,
+    &gDiskTabNoramlStart,      &gDiskTabHoverStart,
+    &gDiskTabSelectedStart,    &gPluginTabNormalStart,
+    &gPluginTabHoverStart,     &gPluginTabSelectedStart,
+    &gPluginTabDisableStart,   &gPluginTabBorderColorStart,
+    &gPluginTabTextColorStart, &gPluginTabTextColorDisableStart,
+    &gTitleBarBGStart,
 };
 
 const int kFallback = -7; // no colour can have this value
@@ -76,7 +78,8 @@ void checkLine(const QString& line)
     HorizontalStyleTab::parseTextFont(line, info);
     const int parts = themeMarkerValue(line, gPluginTabTextFontStart).split(QLatin1Char(';')).size();
     if (parts != 3)
-        FUZZ_CHECK(info.font == before.font && info.fontsize == before.fontsize && info.fontweight == before.fontweight);
+        FUZZ_CHECK(info.font == before.font && info.fontsize == before.fontsize
+                   && info.fontweight == before.fontweight);
 }
 
 bool colourOrDefault(int colour)
