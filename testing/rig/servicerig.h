@@ -1,5 +1,4 @@
-#ifndef MORVIK_SERVICERIG_H
-#define MORVIK_SERVICERIG_H
+#pragma once
 
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -69,5 +68,3 @@ private:
     std::unique_ptr<QProcess> m_service;
     qint64 m_servicePid = 0;
 };
-
-#endif

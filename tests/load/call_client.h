@@ -1,5 +1,4 @@
-#ifndef MORVIK_LOAD_CALL_CLIENT_H
-#define MORVIK_LOAD_CALL_CLIENT_H
+#pragma once
 
 #include "load_support.h"
 
@@ -49,5 +48,3 @@ private:
     QStringList m_faults;
     QMap<QString, int> m_byMethod;
 };
-
-#endif

@@ -1,5 +1,4 @@
-#ifndef MORVIK_LOAD_SUPPORT_H
-#define MORVIK_LOAD_SUPPORT_H
+#pragma once
 
 #include <QByteArray>
 #include <QString>
@@ -46,5 +45,3 @@ void pullDrive(simdrive::SimDrive* drive);
 std::unique_ptr<QProcess> startClientProcess(const ServiceRig& rig, const QString& method, const QStringList& args);
 
 } // namespace loadtest
-
-#endif
