@@ -22,11 +22,10 @@ QString dbus::getSysdiskname()
 QByteArray dbus::getSysteminfo(QString sysdevname)
 {
     return guarded(MORVIK_ACTION_READ, refusal_line("getSysteminfo AUTHOR_FAILED"), QByteArray(), [sysdevname] {
-        // The name goes into the hwinfo command line.
-        if (!is_safe_device_name(sysdevname)) {
+        // Only the kernel's name of a disk goes into the hwinfo command line;
+        // for another name the record comes with its controller field empty.
+        if (resolve_device_name(sysdevname.toUtf8().toStdString()).empty())
             service_log(LOG_WARNING, "getSysteminfo sysdevname refused");
-            return QByteArray();
-        }
         return system_information_record(sysdevname);
     });
 }

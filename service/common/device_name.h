@@ -1,12 +1,15 @@
 #pragma once
 
-#include <QString>
+#include <string>
 
-// Longest device name the service accepts: its records hold 64 bytes with
-// the terminating zero.
-#define MORVIK_DEVICE_NAME_MAX 63
-
-// True for a device path that is safe to hand to a shell command and to the
-// fixed-size records: "/dev/" followed by letters, digits, '_', '-', '.' and
-// '/', without "..", at most MORVIK_DEVICE_NAME_MAX bytes.
-bool is_safe_device_name(const QString &name);
+// The kernel's path of the block device that a caller's device name reaches,
+// such as "/dev/sda" for "/dev/disk/by-id/ata-..." or "/dev/disk/by-path/
+// pci-0000:00:17.0-ata-1"; empty when the name is refused. A name is taken
+// when it is a path under /dev (of any length the kernel takes, in any
+// characters but the zero byte) that leads to a block device node under /dev
+// through directories only root may change: every directory on the way,
+// those that symbolic links lead through included, belongs to root and
+// neither its group nor others may write it, so that no other user can make
+// the name lead elsewhere. The name is resolved here, link by link; tools
+// are given the kernel's path, quoted for the shell (shell_quote.h).
+std::string resolve_device_name(const std::string& name);

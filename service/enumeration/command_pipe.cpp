@@ -1,23 +1,22 @@
 #include "command_pipe.h"
 
 #include "device_name.h"
+#include "shell_quote.h"
 #include "tool_text.h"
-
-#include <QString>
 
 CommandPipe::~CommandPipe()
 {
     close();
 }
 
-bool CommandPipe::open(const std::string &command)
+bool CommandPipe::open(const std::string& command)
 {
     close();
     m_pipe = popen(command.c_str(), "r");
     return m_pipe != nullptr;
 }
 
-bool CommandPipe::readLine(std::string &line, size_t maxChars)
+bool CommandPipe::readLine(std::string& line, size_t maxChars)
 {
     line.clear();
     if (!m_pipe)
@@ -41,18 +40,24 @@ int CommandPipe::close()
     return status;
 }
 
-std::string device_command(const char *format, const char *arg)
+std::string device_command(const char* format, const std::string& arg)
 {
-    if (!arg || !is_safe_device_name(QString::fromUtf8(arg)))
+    const std::string device = resolve_device_name(arg);
+    if (device.empty())
         return std::string();
+    return fill_command(format, shell_quoted(device));
+}
+
+std::string fill_command(const char* format, const std::string& word)
+{
     char line[COMMAND_LINE_MAX + 1];
-    const int length = snprintf(line, sizeof(line), format, arg, arg);
+    const int length = snprintf(line, sizeof(line), format, word.c_str(), word.c_str());
     if (length < 0 || length > COMMAND_LINE_MAX)
         return std::string();
     return std::string(line, static_cast<size_t>(length));
 }
 
-bool first_output_line(const std::string &command, size_t maxChars, std::string &line)
+bool first_output_line(const std::string& command, size_t maxChars, std::string& line)
 {
     line.clear();
     if (command.empty())

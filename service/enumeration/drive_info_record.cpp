@@ -10,29 +10,32 @@
 #include <cstring>
 #include <memory>
 
-QByteArray drive_information_record(const QString &devname)
+QByteArray drive_information_record(const QString& devname)
 {
-    // Names go into shell command lines and the 64-byte header field.
-    if (!is_safe_device_name(devname)) {
+    // The header shows the caller's name when it fits its field, else the
+    // kernel's name of the disk; the tools are given the kernel's name.
+    const std::string name = devname.toUtf8().toStdString();
+    const std::string device = resolve_device_name(name);
+    const std::string shown = name.size() <= DRIVE_NAME_SIZE ? name : device;
+    if (device.empty() || shown.size() > DRIVE_NAME_SIZE) {
         service_log(LOG_WARNING, "getDiskinfo devname refused");
         return QByteArray();
     }
     int count = 0;
-    if (getdiskpartions(count, devname) != 0 || count <= 0) {
+    if (getdiskpartions(count, QString::fromStdString(device)) != 0 || count <= 0) {
         service_log(LOG_WARNING, "getdiskpartions failed or parttions is 0");
         return QByteArray();
     }
     const size_t maxCount = (INT_MAX - sizeof(DRIVE_INFO_SERVICE)) / sizeof(PARTITION_INFO_S);
     const size_t size = sizeof(DRIVE_INFO_SERVICE) + sizeof(PARTITION_INFO_S) * static_cast<size_t>(count);
     std::unique_ptr<char, decltype(&free)> buffer(
-        static_cast<size_t>(count) <= maxCount ? static_cast<char *>(calloc(1, size)) : nullptr, &free);
+        static_cast<size_t>(count) <= maxCount ? static_cast<char*>(calloc(1, size)) : nullptr, &free);
     if (!buffer) {
         service_log(LOG_WARNING, "getDiskinfo mall buf failed");
         return QByteArray();
     }
-    DRIVE_INFO_SERVICE *info = reinterpret_cast<DRIVE_INFO_SERVICE *>(buffer.get());
-    const QByteArray name = devname.toUtf8();
-    memcpy(info->devname, name.constData(), static_cast<size_t>(name.size()));
+    DRIVE_INFO_SERVICE* info = reinterpret_cast<DRIVE_INFO_SERVICE*>(buffer.get());
+    memcpy(info->devname, shown.data(), shown.size());
     if (getDriveInformationLinux(info, count) != 0)
         service_log(LOG_WARNING, "getDiskinfo parttions info failed");
     return QByteArray(buffer.get(), static_cast<int>(size));

@@ -22,24 +22,23 @@ const char kDfMountPoint[] = "df -h %s | grep %s |awk '{print $6}'";
 // Longest mount point kept from the tools' output.
 const size_t kMountPointSize = COMMAND_LINE_MAX + 1;
 
-PARTITION_INFO_S *partition_records(DRIVE_INFO_SERVICE *info)
+PARTITION_INFO_S* partition_records(DRIVE_INFO_SERVICE* info)
 {
-    return reinterpret_cast<PARTITION_INFO_S *>(reinterpret_cast<char *>(info) + sizeof(DRIVE_INFO_SERVICE));
+    return reinterpret_cast<PARTITION_INFO_S*>(reinterpret_cast<char*>(info) + sizeof(DRIVE_INFO_SERVICE));
 }
 
 // The lsblk mount point of a partition; false when lsblk cannot be run.
-bool lsblk_mountpoint(const char *part, std::string &mountPoint)
+bool lsblk_mountpoint(const char* part, std::string& mountPoint)
 {
     return first_output_line(device_command(kLsblkMountPoint, part), COMMAND_LINE_MAX, mountPoint);
 }
 
 } // namespace
 
-int getdiskpartions(int &count, QString devname)
+int getdiskpartions(int& count, QString devname)
 {
     count = 0;
-    const QByteArray name = devname.toUtf8();
-    const std::string command = device_command(kFdiskPartitions, name.constData());
+    const std::string command = device_command(kFdiskPartitions, devname.toUtf8().toStdString());
     CommandPipe pipe;
     if (command.empty() || !pipe.open(command))
         return -1;
@@ -50,7 +49,7 @@ int getdiskpartions(int &count, QString devname)
     return 0;
 }
 
-int getDriveInformationLinux(DRIVE_INFO_SERVICE *info, int capacity)
+int getDriveInformationLinux(DRIVE_INFO_SERVICE* info, int capacity)
 {
     if (!info)
         return -1;
@@ -62,7 +61,7 @@ int getDriveInformationLinux(DRIVE_INFO_SERVICE *info, int capacity)
     if (command.empty() || !pipe.open(command))
         return -1;
 
-    PARTITION_INFO_S *records = partition_records(info);
+    PARTITION_INFO_S* records = partition_records(info);
     int filled = 0;
     unsigned long long sumTotal = 0;
     unsigned long long sumAvailable = 0;
@@ -77,7 +76,7 @@ int getDriveInformationLinux(DRIVE_INFO_SERVICE *info, int capacity)
         unsigned long long total = 0;
         unsigned long long available = 0;
         setPartationInfo_kylin(part.c_str(), name, sizeof(name), total, available);
-        PARTITION_INFO_S &record = records[filled++];
+        PARTITION_INFO_S& record = records[filled++];
         memcpy(record.name, name, PARTITION_NAME_SIZE);
         record.total = qToLittleEndian<quint64>(total);
         record.available = qToLittleEndian<quint64>(available);
@@ -91,7 +90,7 @@ int getDriveInformationLinux(DRIVE_INFO_SERVICE *info, int capacity)
     return 0;
 }
 
-int PartationIsVisible_kylin(const char *part)
+int PartationIsVisible_kylin(const char* part)
 {
     std::string mountPoint;
     if (!lsblk_mountpoint(part, mountPoint))
@@ -99,8 +98,8 @@ int PartationIsVisible_kylin(const char *part)
     return mountpoint_is_visible(mountPoint) ? 1 : 0;
 }
 
-int setPartationInfo_kylin(const char *part, char *name, size_t nameSize, unsigned long long &total,
-                           unsigned long long &avail)
+int setPartationInfo_kylin(const char* part, char* name, size_t nameSize, unsigned long long& total,
+                           unsigned long long& avail)
 {
     if (!part || !name || nameSize == 0)
         return -1;
@@ -128,7 +127,7 @@ int setPartationInfo_kylin(const char *part, char *name, size_t nameSize, unsign
     return 1;
 }
 
-void getpartname_kylin(const char *part, char *out, size_t outSize)
+void getpartname_kylin(const char* part, char* out, size_t outSize)
 {
     std::string line;
     if (!out || !first_output_line(device_command(kLsblkSizeBytes, part), COMMAND_LINE_MAX, line))
@@ -138,7 +137,7 @@ void getpartname_kylin(const char *part, char *out, size_t outSize)
         copy_text_string(out, outSize, text);
 }
 
-void getMountPoint(char *out, size_t outSize, const char *part)
+void getMountPoint(char* out, size_t outSize, const char* part)
 {
     if (!out || outSize == 0)
         return;

@@ -14,7 +14,7 @@ const size_t kLineMax = 127;
 // Longest hwinfo command line.
 const size_t kControllerCommandMax = 127;
 
-QString first_line_text(const std::string &command)
+QString first_line_text(const std::string& command)
 {
     std::string line;
     if (!first_output_line(command, kLineMax, line))
@@ -44,11 +44,10 @@ QString SystemMessage::processorLinux()
     return processor_text(first_line_text("cat /proc/cpuinfo | grep name | cut -f2 -d:"));
 }
 
-QString SystemMessage::controllerNameOneLinux(const QString &dev)
+QString SystemMessage::controllerNameOneLinux(const QString& dev)
 {
-    const QByteArray name = dev.toUtf8();
     const std::string command =
-        device_command("hwinfo --only %s --disk | grep \"Driver Modules: \" | cut -f2 -d:", name.constData());
+        device_command("hwinfo --only %s --disk | grep \"Driver Modules: \" | cut -f2 -d:", dev.toUtf8().toStdString());
     if (command.size() > kControllerCommandMax)
         return QString();
     return controller_text(first_line_text(command));
@@ -93,7 +92,7 @@ QStringList SystemMessage::BiosManufacturerLinux()
 
 // One item per command, each its first output line; the second command runs
 // only when the first one could be started.
-QStringList SystemMessage::firstLinesOf(const char *first, const char *second)
+QStringList SystemMessage::firstLinesOf(const char* first, const char* second)
 {
     QStringList items;
     std::string line;

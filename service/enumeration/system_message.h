@@ -13,7 +13,9 @@ public:
     QString systemVersionLinux();
     QString systemServicePackLinux();
     QString processorLinux();
-    QString controllerNameOneLinux(const QString &dev);
+    // The driver modules hwinfo names for the disk that dev reaches; empty for
+    // a name that reaches no disk (resolve_device_name).
+    QString controllerNameOneLinux(const QString& dev);
     QString controllerDriverVersionOneLinux();
     QString controllerNameTwoLinux();
     QString controllerDriverVersionTwoLinux();
@@ -25,5 +27,5 @@ public:
     QStringList BiosManufacturerLinux();
 
 private:
-    QStringList firstLinesOf(const char *first, const char *second);
+    QStringList firstLinesOf(const char* first, const char* second);
 };

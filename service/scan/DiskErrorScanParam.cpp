@@ -1,5 +1,6 @@
 #include "DiskErrorScanParam.h"
 
+#include "device_name.h"
 #include "protocol_interface.h"
 
 #include <cerrno>
@@ -8,11 +9,15 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
-int DISK_ERRORSCAN_PARAM::PARAM_SETVALUE(const QString &devname, bool isquick, int cubenumbers)
+int DISK_ERRORSCAN_PARAM::PARAM_SETVALUE(const QString& devname, bool isquick, int cubenumbers)
 {
     end = 0;
     begin = 0;
-    name = devname;
+    // A name under /dev that reaches a disk through root's directories, such
+    // as one of udev's links, is scanned by the kernel's node it reaches: the
+    // node the write check looks for partitions of, fixed for the whole scan.
+    const std::string device = resolve_device_name(devname.toUtf8().toStdString());
+    name = device.empty() ? devname : QString::fromStdString(device);
     writeblocksize = DISK_SCAN_BLOCK_SIZE;
     blocksize = DISK_SCAN_BLOCK_SIZE;
     writesize = DISK_SCAN_WRITE_SIZE;
@@ -36,7 +41,7 @@ int DISK_ERRORSCAN_PARAM::PARAM_SETVALUE(const QString &devname, bool isquick, i
     return 0;
 }
 
-int DISK_ERRORSCAN_PARAM::lm_get_disk_size(const char *path, unsigned long long *size)
+int DISK_ERRORSCAN_PARAM::lm_get_disk_size(const char* path, unsigned long long* size)
 {
     // Non-blocking: a caller's name may be a FIFO, which must not hold the
     // service up.

@@ -3,6 +3,7 @@
 #include "DiskErrorScanParam.h"
 
 #include "device_name.h"
+#include "shell_quote.h"
 
 #include <QStringList>
 
@@ -16,9 +17,9 @@ const size_t kOutputMax = 64 * 1024;
 
 // The lines a shell command prints, trailing newlines removed; an empty list
 // when it cannot be started.
-QStringList command_lines(const QByteArray &command)
+QStringList command_lines(const QByteArray& command)
 {
-    FILE *pipe = popen(command.constData(), "r");
+    FILE* pipe = popen(command.constData(), "r");
     if (!pipe)
         return QStringList();
     QByteArray output;
@@ -35,19 +36,19 @@ QStringList command_lines(const QByteArray &command)
     return lines;
 }
 
-// The first line of "df -h PATH | grep PATH | awk '{print $N}'", or empty.
-QString df_column(const QString &path, int column)
+// The first line of "df -h DEVICE | grep DEVICE | awk '{print $N}'", or empty.
+QString df_column(const std::string& device, int column)
 {
-    const QByteArray device = path.toLocal8Bit();
-    const QByteArray command = QByteArray("df -h ") + device + " | grep " + device + " | awk '{print $"
-        + QByteArray::number(column) + "}'";
+    const QByteArray quoted = QByteArray::fromStdString(shell_quoted(device));
+    const QByteArray command =
+        QByteArray("df -h ") + quoted + " | grep " + quoted + " | awk '{print $" + QByteArray::number(column) + "}'";
     const QStringList lines = command_lines(command);
     return lines.isEmpty() ? QString() : lines.first();
 }
 
 } // namespace
 
-double df_size_gib(const QString &text)
+double df_size_gib(const QString& text)
 {
     if (text.size() < 2)
         return -1;
@@ -65,16 +66,19 @@ double df_size_gib(const QString &text)
     return -1;
 }
 
-QString DISK_ERRORSCAN_PARAM::getdiskavailablespace(const QString &disk)
+QString DISK_ERRORSCAN_PARAM::getdiskavailablespace(const QString& disk)
 {
-    // The name goes into a shell command line.
-    if (!is_safe_device_name(disk))
+    // The disk and its partitions go into shell command lines by the kernel's
+    // names of the devices they reach, quoted.
+    const std::string device = resolve_device_name(disk.toUtf8().toStdString());
+    if (device.empty())
         return QString();
-    QStringList names = command_lines(QByteArray("lsblk -l ") + disk.toLocal8Bit() + " | awk '{print $1}'");
+    const QStringList names = command_lines(QByteArray("lsblk -l ") + QByteArray::fromStdString(shell_quoted(device))
+                                            + " | awk '{print $1}'");
     // The heading and the disk itself come first.
     for (int i = 2; i < names.size(); ++i) {
-        const QString partition = QStringLiteral("/dev/") + names.at(i);
-        if (!is_safe_device_name(partition))
+        const std::string partition = resolve_device_name("/dev/" + names.at(i).toStdString());
+        if (partition.empty())
             continue;
         if (df_size_gib(df_column(partition, 4)) < kNeededGib)
             continue;

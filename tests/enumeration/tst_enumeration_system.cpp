@@ -15,6 +15,7 @@
 #include <QSysInfo>
 #include <QTemporaryDir>
 
+#include <sys/stat.h>
 #include <sys/sysinfo.h>
 
 using testing::fieldIsZero;
@@ -32,17 +33,19 @@ const int kBiosVersion = 480;
 
 const QByteArray kLongVendor("Velta Firmware Works International Limited, Morvik Laboratories Division");
 
-QByteArray systemInfo(ServiceRig &rig, const QString &device)
+QByteArray systemInfo(ServiceRig& rig, const QString& device)
 {
     const QDBusMessage reply = rig.call(QStringLiteral("getSysteminfo"), {device}, 120000);
-    return reply.type() == QDBusMessage::ReplyMessage ? reply.arguments().value(0).toByteArray() : QByteArray("no reply");
+    return reply.type() == QDBusMessage::ReplyMessage ? reply.arguments().value(0).toByteArray()
+                                                      : QByteArray("no reply");
 }
 
 // The memory field: "<GiB with two decimals> GB", within rounding of the
 // machine's memory.
-bool memory_field_matches(const QByteArray &field)
+bool memory_field_matches(const QByteArray& field)
 {
-    const QRegularExpressionMatch match = QRegularExpression(QStringLiteral("^(\\d+\\.\\d\\d) GB$")).match(QString::fromUtf8(field));
+    const QRegularExpressionMatch match =
+        QRegularExpression(QStringLiteral("^(\\d+\\.\\d\\d) GB$")).match(QString::fromUtf8(field));
     struct sysinfo info;
     if (!match.hasMatch() || sysinfo(&info) != 0)
         return false;
@@ -56,11 +59,18 @@ QByteArray machine_processor()
     QFile cpuinfo(QStringLiteral("/proc/cpuinfo"));
     if (!cpuinfo.open(QIODevice::ReadOnly))
         return QByteArray();
-    for (const QByteArray &line : cpuinfo.readAll().split('\n')) {
+    for (const QByteArray& line : cpuinfo.readAll().split('\n')) {
         if (line.contains("name"))
             return line.split(':').value(1).simplified().left(64);
     }
     return QByteArray();
+}
+
+// A by-id link to sda whose name alone makes a longer hwinfo line than the
+// service builds.
+QString long_link()
+{
+    return QStringLiteral("disk/by-id/ata-VELTA_SSD_512G+") + QString(150, QLatin1Char('9'));
 }
 
 testing::PartitionSpec unmounted(qint64 bytes)
@@ -78,7 +88,7 @@ class SystemTest : public QObject
     Q_OBJECT
 
 public:
-    explicit SystemTest(const QString &namespaceError)
+    explicit SystemTest(const QString& namespaceError)
         : m_namespaceError(namespaceError)
     {
     }
@@ -89,7 +99,7 @@ private:
 
     // A machine with a SATA disk sda behind an AHCI controller, a processor
     // list with irregular blanks and firmware tables.
-    bool buildMachine(testing::Machine &machine)
+    bool buildMachine(testing::Machine& machine)
     {
         testing::SmbiosStrings strings;
         strings.biosVendor = kLongVendor;
@@ -151,7 +161,7 @@ private slots:
         QVERIFY2(buildMachine(machine), qPrintable(machine.error()));
         const QString bin = m_scratch.filePath(QStringLiteral("bin"));
         QVERIFY(QDir().mkpath(bin));
-        for (const char *tool : {"cat", "grep", "cut", "hwinfo"}) {
+        for (const char* tool : {"cat", "grep", "cut", "hwinfo"}) {
             const QString target = QStandardPaths::findExecutable(QString::fromLatin1(tool));
             QVERIFY2(!target.isEmpty(), tool);
             QVERIFY(QFile::link(target, bin + QLatin1Char('/') + QString::fromLatin1(tool)));
@@ -169,32 +179,68 @@ private slots:
         QVERIFY(memory_field_matches(fieldText(record, kMemory, 32)));
     }
 
-    // A device name that would add commands or options to the hwinfo line is
-    // refused; nothing it carries runs. ('#' keeps the shell from failing on
-    // the rest of the line.)
+    // A name reaches hwinfo only as the kernel's name of the disk it leads
+    // to, through folders only root may change; the record comes all the
+    // same, without the controller's modules for a name that leads to no disk.
+    void linkedNames_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("controller");
+        QTest::newRow("kernel's name") << "/dev/sda" << QByteArray(" ahci, sd_mod");
+        QTest::newRow("by-path link with ':'")
+            << "/dev/disk/by-path/pci-0000:00:1f.2-ata-1" << QByteArray(" ahci, sd_mod");
+        QTest::newRow("by-id link longer than the hwinfo line")
+            << QStringLiteral("/dev/") + long_link() << QByteArray(" ahci, sd_mod");
+        QTest::newRow("link in a folder others may write: no modules") << "/dev/shared/sda" << QByteArray();
+    }
+
+    void linkedNames()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, controller);
+        testing::Machine machine;
+        QVERIFY2(
+            buildMachine(machine)
+                && machine.addDeviceLink(QStringLiteral("disk/by-path/pci-0000:00:1f.2-ata-1"), QStringLiteral("sda"))
+                && machine.addDeviceLink(long_link(), QStringLiteral("sda"))
+                && machine.addDeviceLink(QStringLiteral("shared/sda"), QStringLiteral("sda")),
+            qPrintable(machine.error()));
+        QCOMPARE(::chmod(QFile::encodeName(machine.deviceFolder(QStringLiteral("shared"))).constData(), 01777), 0);
+        QVERIFY2(machine.start(), qPrintable(machine.error()));
+
+        const QByteArray record = systemInfo(machine.rig(), name);
+        QCOMPARE(record.size(), 544);
+        QCOMPARE(fieldText(record, kController, 64), controller);
+        QCOMPARE(fieldText(record, kProcessor, 64), QByteArray("Velta Core 9"));
+    }
+
+    // A device name that would add commands or options to the hwinfo line
+    // leads to no disk: it reaches no command line and nothing it carries
+    // runs, and the record comes without the controller's modules. ('#' keeps
+    // the shell from failing on the rest of the line.)
     void hostileNamesRunNothing()
     {
         testing::Machine machine;
         QVERIFY2(buildMachine(machine), qPrintable(machine.error()));
         QVERIFY2(machine.start(), qPrintable(machine.error()));
         const QString marker = m_scratch.filePath(QStringLiteral("marker"));
-        const QStringList hostile{QStringLiteral("/dev/sda;touch %1 #").arg(marker),
-                                  QStringLiteral("/dev/sda$(touch %1)").arg(marker),
-                                  QStringLiteral("/dev/sda`touch %1`").arg(marker),
-                                  QStringLiteral("/dev/sda|touch %1 #").arg(marker),
-                                  QStringLiteral("/dev/sda&touch %1 #").arg(marker),
-                                  QStringLiteral("/dev/sda\ntouch %1 #").arg(marker),
-                                  QStringLiteral("/dev/sda --log %1").arg(marker),
-                                  QStringLiteral("/dev/") + QString(59, QLatin1Char('a'))};
-        for (const QString &device : hostile) {
+        const QStringList hostile{
+            QStringLiteral("/dev/sda;touch %1 #").arg(marker), QStringLiteral("/dev/sda$(touch %1)").arg(marker),
+            QStringLiteral("/dev/sda`touch %1`").arg(marker),  QStringLiteral("/dev/sda|touch %1 #").arg(marker),
+            QStringLiteral("/dev/sda&touch %1 #").arg(marker), QStringLiteral("/dev/sda\ntouch %1 #").arg(marker),
+            QStringLiteral("/dev/sda --log %1").arg(marker),   QStringLiteral("/dev/") + QString(59, QLatin1Char('a'))};
+        for (const QString& device : hostile) {
             const QByteArray reply = systemInfo(machine.rig(), device);
             QVERIFY2(!QFileInfo::exists(marker), qPrintable(device));
-            QVERIFY2(reply.isEmpty(), qPrintable(device));
+            QVERIFY2(reply.size() == 544, qPrintable(device));
+            QVERIFY2(fieldIsZero(reply, kController, 64), qPrintable(device));
+            QCOMPARE(fieldText(reply, kProcessor, 64), QByteArray("Velta Core 9"));
         }
         if (!ServiceRig::logCaptured())
             QSKIP("another system logger owns /dev/log; log lines are not captured here");
         QVERIFY(machine.rig().waitForLog(QStringLiteral("getSysteminfo sysdevname refused")));
-        QTRY_COMPARE(machine.rig().serviceLog().count(QStringLiteral("getSysteminfo sysdevname refused")), hostile.size());
+        QTRY_COMPARE(machine.rig().serviceLog().count(QStringLiteral("getSysteminfo sysdevname refused")),
+                     hostile.size());
     }
 };
 

@@ -1,6 +1,7 @@
 // The rules that turn the tools' output into names, sizes and records, and
 // the handling of the tools' pipes, without a bus.
 #include "command_pipe.h"
+#include "device_name.h"
 #include "disk_list.h"
 #include "drive_info.h"
 #include "partition_naming.h"
@@ -24,7 +25,7 @@
 
 namespace {
 
-QByteArray bytes(const std::string &text)
+QByteArray bytes(const std::string& text)
 {
     return QByteArray(text.data(), static_cast<int>(text.size()));
 }
@@ -35,7 +36,7 @@ int open_pipes()
 {
     const QDir fds(QStringLiteral("/proc/self/fd"));
     int pipes = 0;
-    for (const QString &fd : fds.entryList(QDir::NoDotAndDotDot | QDir::System | QDir::Files)) {
+    for (const QString& fd : fds.entryList(QDir::NoDotAndDotDot | QDir::System | QDir::Files)) {
         if (QFile::symLinkTarget(fds.filePath(fd)).contains(QLatin1String("pipe:")))
             ++pipes;
     }
@@ -55,6 +56,19 @@ QByteArray volumes(int count)
     for (int i = 0; i < count; ++i)
         text += "卷";
     return text;
+}
+
+// A block device node of this machine that the service takes for a disk's
+// name, for routines whose tools a test replaces; empty when there is none.
+QByteArray some_block_device()
+{
+    const QDir blocks(QStringLiteral("/sys/class/block"));
+    for (const QString& entry : blocks.entryList(QDir::NoDotAndDotDot | QDir::AllEntries, QDir::Name)) {
+        const std::string device = resolve_device_name("/dev/" + entry.toStdString());
+        if (!device.empty())
+            return QByteArray::fromStdString(device);
+    }
+    return QByteArray();
 }
 
 } // namespace
@@ -121,8 +135,10 @@ private slots:
         QTest::newRow("unlabelled root") << QByteArray() << QByteArray("/") << root;
         QTest::newRow("unlabelled elsewhere") << QByteArray() << QByteArray("/home") << QByteArray("20.0MB卷");
         QTest::newRow("data label at /data") << QByteArray("DATA_dde_data") << QByteArray("/data") << data;
-        QTest::newRow("data label at /mnt") << QByteArray("DATA_dde_data") << QByteArray("/mnt") << QByteArray("DATA_dde_data");
-        QTest::newRow("data label below /data") << QByteArray("DATA_dde_data") << QByteArray("/data/x") << QByteArray("DATA_dde_data");
+        QTest::newRow("data label at /mnt")
+            << QByteArray("DATA_dde_data") << QByteArray("/mnt") << QByteArray("DATA_dde_data");
+        QTest::newRow("data label below /data")
+            << QByteArray("DATA_dde_data") << QByteArray("/data/x") << QByteArray("DATA_dde_data");
         QTest::newRow("data label anywhere in it") << QByteArray("x_dde_datax") << QByteArray("/data") << data;
         QTest::newRow("root label at /") << QByteArray("Roota") << QByteArray("/") << root;
         QTest::newRow("root label inside a label") << QByteArray("myRootaB") << QByteArray("/") << root;
@@ -191,7 +207,8 @@ private slots:
         QTest::newRow("size") << QByteArray("20971520") << 20971520ULL;
         QTest::newRow("blanks and newline") << QByteArray("  42\n") << 42ULL;
         QTest::newRow("not a number") << QByteArray("SIZE") << 0ULL;
-        QTest::newRow("overflow saturates") << QByteArray("99999999999999999999999") << static_cast<qulonglong>(ULLONG_MAX);
+        QTest::newRow("overflow saturates")
+            << QByteArray("99999999999999999999999") << static_cast<qulonglong>(ULLONG_MAX);
     }
 
     void decimal()
@@ -304,7 +321,9 @@ private slots:
         const QByteArray record = build_system_record(texts);
         QCOMPARE(record.size(), 544);
         const auto field = [&record](int offset, int width) { return record.mid(offset, width); };
-        const auto padded = [](const QByteArray &text, int width) { return text + QByteArray(width - text.size(), '\0'); };
+        const auto padded = [](const QByteArray& text, int width) {
+            return text + QByteArray(width - text.size(), '\0');
+        };
         QCOMPARE(field(0, 64), QByteArray(64, 'n'));
         QCOMPARE(field(64, 64), padded("12", 64));
         QCOMPARE(field(128, 64), padded(" Velta Boards", 64));
@@ -318,20 +337,38 @@ private slots:
         QCOMPARE(build_system_record(SystemRecordTexts()), QByteArray(544, '\0'));
     }
 
+    // A command line is built only for a name that reaches a disk (the bus
+    // tests try those); any other name builds none.
     void deviceCommands()
     {
-        QCOMPARE(device_command("fdisk -l %s", "/dev/sda"), std::string("fdisk -l /dev/sda"));
-        QCOMPARE(device_command("df -h %s | grep %s", "/dev/sda1"), std::string("df -h /dev/sda1 | grep /dev/sda1"));
-        for (const char *name : {"/dev/sda;reboot", "/dev/sda$(id)", "/dev/sda`id`", "/dev/sda|id", "/dev/sda&id",
-                                 "/dev/sda\nid", "/dev/sda id", "/dev/../etc/passwd", "sda", ""})
+        for (const char* name : {"/dev/sda;reboot", "/dev/sda$(id)", "/dev/sda`id`", "/dev/sda|id", "/dev/sda&id",
+                                 "/dev/sda\nid", "/dev/sda id", "/dev/../etc/passwd", "/dev/null", "sda", ""})
             QVERIFY2(device_command("fdisk -l %s", name).empty(), name);
-        QVERIFY(device_command("fdisk -l %s", nullptr).empty());
-        const std::string longest = "/dev/" + std::string(58, 'a');
-        QCOMPARE(device_command("%s", longest.c_str()), longest);
-        QVERIFY(device_command("%s", (longest + "a").c_str()).empty());
-        // A line that would not fit is not built.
-        const std::string format = std::string(200, ' ') + "%s";
-        QVERIFY(device_command(format.c_str(), longest.c_str()).empty());
+    }
+
+    // The word goes wherever the format names it, as it is; a line longer
+    // than COMMAND_LINE_MAX is not built.
+    void filledCommands_data()
+    {
+        QTest::addColumn<QByteArray>("format");
+        QTest::addColumn<QByteArray>("word");
+        QTest::addColumn<QByteArray>("line");
+        QTest::newRow("one place") << QByteArray("fdisk -l %s") << QByteArray("'/dev/sda'")
+                                   << QByteArray("fdisk -l '/dev/sda'");
+        QTest::newRow("two places") << QByteArray("df -h %s | grep %s") << QByteArray("'/dev/sda1'")
+                                    << QByteArray("df -h '/dev/sda1' | grep '/dev/sda1'");
+        const QByteArray wide = QByteArray(COMMAND_LINE_MAX - 12, ' ') + "%s";
+        QTest::newRow("line of the longest length: built")
+            << wide << QByteArray("'/dev/sdaa'") + "x" << QByteArray(COMMAND_LINE_MAX - 12, ' ') + "'/dev/sdaa'x";
+        QTest::newRow("one character longer: not built") << wide << QByteArray("'/dev/sdaa'") + "xy" << QByteArray();
+    }
+
+    void filledCommands()
+    {
+        QFETCH(QByteArray, format);
+        QFETCH(QByteArray, word);
+        QFETCH(QByteArray, line);
+        QCOMPARE(QByteArray::fromStdString(fill_command(format.constData(), word.toStdString())), line);
     }
 
     // An overlong line is cut and its rest skipped, not read as a line of
@@ -368,13 +405,18 @@ private slots:
     void recordsStayWithinTheCount()
     {
         QTemporaryDir tools;
-        const auto tool = [&tools](const char *name, const QByteArray &script) {
+        const auto tool = [&tools](const char* name, const QByteArray& script) {
             QFile file(tools.filePath(QString::fromLatin1(name)));
             file.open(QIODevice::WriteOnly);
             file.write("#!/bin/sh\n" + script);
             file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         };
-        tool("fdisk", "for i in 1 2 3 4 5; do echo \"/dev/sdx$i 2048 4095 2048 1M 83 Linux\"; done\n");
+        // The routines take only names of block devices: the fake fdisk lists
+        // a device of this machine as each partition.
+        const QByteArray device = some_block_device();
+        if (device.isEmpty())
+            QSKIP("this machine has no block device under /dev");
+        tool("fdisk", "for i in 1 2 3 4 5; do echo \"" + device + " 2048 4095 2048 1M 83 Linux\"; done\n");
         tool("lsblk", "echo \"sdx1 8:1 0 1M 0 part $(pwd)\"\n");
         tool("df", "echo \"$2 1M 0 1M 0% $(pwd)\"\n");
         const QByteArray path = qgetenv("PATH");
@@ -384,12 +426,12 @@ private slots:
         const size_t size = sizeof(DRIVE_INFO_SERVICE) + capacity * sizeof(PARTITION_INFO_S);
         QByteArray buffer(static_cast<int>(size) + 64, '\xAA');
         memset(buffer.data(), 0, size);
-        strcpy(buffer.data(), "/dev/sdx");
-        const int result = getDriveInformationLinux(reinterpret_cast<DRIVE_INFO_SERVICE *>(buffer.data()), capacity);
+        memcpy(buffer.data(), device.constData(), static_cast<size_t>(device.size()));
+        const int result = getDriveInformationLinux(reinterpret_cast<DRIVE_INFO_SERVICE*>(buffer.data()), capacity);
         qputenv("PATH", path);
 
         QCOMPARE(result, 0);
-        QCOMPARE(reinterpret_cast<DRIVE_INFO_SERVICE *>(buffer.data())->count, capacity);
+        QCOMPARE(reinterpret_cast<DRIVE_INFO_SERVICE*>(buffer.data())->count, capacity);
         QCOMPARE(buffer.mid(static_cast<int>(size)), QByteArray(64, '\xAA'));
     }
 };

@@ -1,44 +1,50 @@
-// Device names that may reach a shell command line or a fixed-size record.
+// Device names that may reach a shell command line or a fixed-size record:
+// names that reach no block device under /dev are refused on any machine.
+// Names that reach a disk, through udev's links among others, and links in
+// folders other users may change are tried on the simulated machines of the
+// enumeration and scan tests.
 #include "device_name.h"
 
 #include <QtTest>
+
+#include <climits>
+#include <string>
 
 class DeviceNameTest : public QObject
 {
     Q_OBJECT
 
 private slots:
-    void names_data()
+    void refused_data()
     {
-        QTest::addColumn<QString>("name");
-        QTest::addColumn<bool>("safe");
-        QTest::newRow("disk") << "/dev/sda" << true;
-        QTest::newRow("partition") << "/dev/sda1" << true;
-        QTest::newRow("loop") << "/dev/loop12" << true;
-        QTest::newRow("by-id path") << "/dev/disk/by-id/ata-X_1.0-part2" << true;
-        QTest::newRow("63 bytes") << QStringLiteral("/dev/") + QString(58, QLatin1Char('a')) << true;
-        QTest::newRow("64 bytes") << QStringLiteral("/dev/") + QString(59, QLatin1Char('a')) << false;
-        QTest::newRow("empty") << "" << false;
-        QTest::newRow("bare /dev/") << "/dev/" << false;
-        QTest::newRow("outside /dev") << "/tmp/sda" << false;
-        QTest::newRow("relative") << "sda" << false;
-        QTest::newRow("dot-dot") << "/dev/../etc/shadow" << false;
-        QTest::newRow("semicolon") << "/dev/sda;touch /x" << false;
-        QTest::newRow("command substitution") << "/dev/sda$(id)" << false;
-        QTest::newRow("backquote") << "/dev/sda`id`" << false;
-        QTest::newRow("pipe") << "/dev/sda|id" << false;
-        QTest::newRow("ampersand") << "/dev/sda&id" << false;
-        QTest::newRow("newline") << "/dev/sda\nid" << false;
-        QTest::newRow("space") << "/dev/sda b" << false;
-        QTest::newRow("quote") << "/dev/sda'" << false;
-        QTest::newRow("non-ASCII") << QString::fromUtf8("/dev/sdä") << false;
+        QTest::addColumn<QByteArray>("name");
+        QTest::newRow("empty") << QByteArray("");
+        QTest::newRow("bare /dev/") << QByteArray("/dev/");
+        QTest::newRow("/dev itself") << QByteArray("/dev");
+        QTest::newRow("outside /dev") << QByteArray("/tmp/sda");
+        QTest::newRow("relative") << QByteArray("sda");
+        QTest::newRow("dot-dot out of /dev to a file") << QByteArray("/dev/../etc/passwd");
+        QTest::newRow("character device") << QByteArray("/dev/null");
+        QTest::newRow("link to a character device") << QByteArray("/dev/stdin");
+        QTest::newRow("folder, not a device") << QByteArray("/dev/shm");
+        QTest::newRow("no such node") << QByteArray("/dev/morvik-no-such-disk");
+        QTest::newRow("zero byte after a device") << QByteArray("/dev/null\0/../sda", 17);
+        QTest::newRow("longer than a path") << QByteArray("/dev/") + QByteArray(PATH_MAX, 'a');
+        QTest::newRow("semicolon") << QByteArray("/dev/sda;touch /x");
+        QTest::newRow("command substitution") << QByteArray("/dev/sda$(id)");
+        QTest::newRow("backquote") << QByteArray("/dev/sda`id`");
+        QTest::newRow("pipe") << QByteArray("/dev/sda|id");
+        QTest::newRow("ampersand") << QByteArray("/dev/sda&id");
+        QTest::newRow("newline") << QByteArray("/dev/sda\nid");
+        QTest::newRow("space") << QByteArray("/dev/sda b");
+        QTest::newRow("quote") << QByteArray("/dev/sda'");
+        QTest::newRow("non-ASCII") << QByteArray("/dev/sdä");
     }
 
-    void names()
+    void refused()
     {
-        QFETCH(QString, name);
-        QFETCH(bool, safe);
-        QCOMPARE(is_safe_device_name(name), safe);
+        QFETCH(QByteArray, name);
+        QCOMPARE(resolve_device_name(name.toStdString()), std::string());
     }
 };
 

@@ -3,12 +3,17 @@
 // Each output line, cut the way the command pipe reads it, goes through the
 // readers the enumeration applies to such lines, and the results are put in
 // the fixed-size fields of the records the service returns. Checked: a
-// disk name is a start of its line, a size text fits its field, fields
-// always end in a zero and never split a UTF-8 character, and a device name
-// only reaches a shell command line when it is a plain /dev path.
+// disk name is a start of its line, a size text fits its field, a field
+// holds a text that fits it whole and cuts a longer one at its width, never
+// splitting a UTF-8 character, a C string buffer keeps its zero, a quoted
+// text reads back unchanged as one shell word, and a device name only
+// reaches a shell command line as the quoted kernel's path of a block device
+// under /dev.
 #include "command_pipe.h"
+#include "device_name.h"
 #include "drive_info.h"
 #include "partition_naming.h"
+#include "shell_quote.h"
 #include "system_record.h"
 #include "system_text.h"
 #include "text_field.h"
@@ -52,18 +57,58 @@ bool continuationByte(char c)
     return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
 }
 
-// A field of exactly width bytes, filled with text.
+// A field of exactly width bytes, filled with text; and a C string buffer of
+// that size.
 void checkField(const std::string& text, size_t width)
 {
-    std::unique_ptr<char[]> field(new char[width]);
-    memset(field.get(), 0x7F, width);
+    std::unique_ptr<char[]> field(new char[width + 1]);
+    memset(field.get(), 0x7F, width + 1);
     copy_text_field(field.get(), width, text);
-    const size_t length = utf8_fitting_length(text, width - 1);
-    FUZZ_CHECK(length <= width - 1 && length <= text.size());
+    const size_t length = utf8_fitting_length(text, width);
+    FUZZ_CHECK(length <= width && length <= text.size());
+    FUZZ_CHECK(text.size() > width || length == text.size());
     FUZZ_CHECK(length == text.size() || length == 0 || !continuationByte(text[length]));
     FUZZ_CHECK(memcmp(field.get(), text.data(), length) == 0);
     static const char zeros[COMMAND_LINE_MAX + 1] = {};
     FUZZ_CHECK(width <= sizeof(zeros) && memcmp(field.get() + length, zeros, width - length) == 0);
+    FUZZ_CHECK(field[width] == 0x7F);
+
+    memset(field.get(), 0x7F, width + 1);
+    copy_text_string(field.get(), width, text);
+    const size_t kept = utf8_fitting_length(text, width - 1);
+    FUZZ_CHECK(memcmp(field.get(), text.data(), kept) == 0);
+    FUZZ_CHECK(memcmp(field.get() + kept, zeros, width - kept) == 0);
+    FUZZ_CHECK(field[width] == 0x7F);
+}
+
+// What the shell makes of a word in single quotes, with '\'' for each quote
+// inside: the text, or false for a word of another form.
+bool unquoted(const std::string& word, std::string& text)
+{
+    text.clear();
+    size_t i = 0;
+    while (i < word.size()) {
+        if (word[i] == '\\' && i + 1 < word.size() && word[i + 1] == '\'') {
+            text += '\'';
+            i += 2;
+            continue;
+        }
+        if (word[i] != '\'')
+            return false;
+        const size_t end = word.find('\'', i + 1);
+        if (end == std::string::npos)
+            return false;
+        text += word.substr(i + 1, end - i - 1);
+        i = end + 1;
+    }
+    return !word.empty();
+}
+
+void checkQuoted(const std::string& line)
+{
+    std::string text;
+    FUZZ_CHECK(unquoted(shell_quoted(line), text));
+    FUZZ_CHECK(text == line);
 }
 
 void checkDisk(const std::string& line)
@@ -88,28 +133,16 @@ void checkSize(const std::string& line)
     }
 }
 
-bool plainDevicePath(const std::string& name)
-{
-    if (name.compare(0, 5, "/dev/") != 0 || name.size() <= 5 || name.size() > 63 || name.find("..") != std::string::npos)
-        return false;
-    for (const char c : name) {
-        const bool allowed = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_'
-            || c == '-' || c == '.' || c == '/';
-        if (!allowed)
-            return false;
-    }
-    return true;
-}
-
 void checkCommand(const std::string& line)
 {
-    const std::string name(line.c_str()); // as far as a C string reaches
-    const std::string command = device_command("df -h %s | grep %s |awk '{print $6}'", name.c_str());
+    const std::string command = device_command("df -h %s | grep %s |awk '{print $6}'", line);
     if (command.empty())
         return;
     FUZZ_CHECK(command.size() <= COMMAND_LINE_MAX);
-    FUZZ_CHECK(plainDevicePath(name));
-    FUZZ_CHECK(command == "df -h " + name + " | grep " + name + " |awk '{print $6}'");
+    const std::string device = resolve_device_name(line);
+    FUZZ_CHECK(device.compare(0, 5, "/dev/") == 0);
+    const std::string word = shell_quoted(device);
+    FUZZ_CHECK(command == "df -h " + word + " | grep " + word + " |awk '{print $6}'");
 }
 
 } // namespace
@@ -128,6 +161,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         checkDisk(raw);
         checkSize(line);
         checkCommand(line);
+        checkQuoted(line);
         mountpoint_is_visible(line);
         checkField(line, PARTITION_NAME_SIZE);
         checkField(line, COMMAND_LINE_MAX + 1);
@@ -151,8 +185,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     const QByteArray record = build_system_record(texts);
     FUZZ_CHECK(record.size() == SYSTEM_RECORD_SIZE);
-    // Every field ends in a zero: 64-byte fields, the memory field of 32.
-    for (const int end : {63, 127, 191, 255, 319, 383, 415, 479, 543})
-        FUZZ_CHECK(record.at(end) == '\0');
+    // Every field (the memory field of 32 bytes among the 64-byte ones) of a
+    // text without zero bytes is zero after the first zero in it.
+    const struct {
+        int start;
+        int width;
+        QString text;
+    } fields[] = {{0, 64, texts.systemName},        {64, 64, texts.systemVersion},  {128, 64, texts.board.value(0)},
+                  {192, 64, texts.board.value(1)},  {256, 64, texts.processor},     {320, 64, texts.controller},
+                  {384, 32, texts.memory.value(0)}, {416, 64, texts.bios.value(0)}, {480, 64, texts.bios.value(1)}};
+    for (const auto& f : fields) {
+        const QByteArray field = record.mid(f.start, f.width);
+        const int zero = field.indexOf('\0');
+        FUZZ_CHECK(f.text.contains(QChar(0)) || zero < 0 || field.mid(zero) == QByteArray(f.width - zero, '\0'));
+    }
     return 0;
 }
