@@ -1,8 +1,10 @@
 // DiskInfo filled from IDENTIFY data, and the two free helpers.
 #include "diskinfo.h"
-#include "identifysector.h"
+#include "identify_sector.h"
 
 #include <QtTest>
+
+using testing::IdentifySector;
 
 Q_DECLARE_METATYPE(std::string)
 

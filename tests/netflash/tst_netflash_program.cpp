@@ -4,17 +4,17 @@
 // enciphered image. The tab is driven with xdotool; what it shows is kept as
 // screenshots in "screenshots" beside the test program, and what it did is read from the
 // program's log and from the firmware the drive received.
-#include "drive_commands.h"
 #include "bytes.h"
+#include "drive_commands.h"
 #include "firmware_image.h"
 #include "machine.h"
 #include "sample_drive_text.h"
 #include "screen_reading.h"
 #include "updateserverprocess.h"
+#include "wait.h"
 #include "xsession.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -36,16 +36,12 @@ const QRgb kButtonEnabled = 0xFF3A4150;
 // Left of the plug-in page: the tabs.
 const int kTabColumn = 160;
 
-bool waitFor(const std::function<bool()>& condition, int timeoutMs, int pollMs = 200)
+// Screenshots and the program's log are costly to look at: every 200 ms.
+const int kPollMs = 200;
+
+bool waitFor(const std::function<bool()>& condition, int timeoutMs)
 {
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        QThread::msleep(pollMs);
-    }
-    return true;
+    return testing::waitUntil(condition, timeoutMs, kPollMs);
 }
 
 QString binDir()

@@ -2,7 +2,7 @@
 // which disk, the chunk replies and refusals, its log, its catalogue checks
 // and the faults it shows on request.
 #include "bytes.h"
-#include "identifybytes.h"
+#include "identify_sector.h"
 #include "neterrors.h"
 #include "netmessages.h"
 #include "netpackage.h"
@@ -41,6 +41,19 @@ Reply ask(quint16 port, const cilentrequest_s& request, int lastRequest = 1)
     if (reply.rc == 0)
         reply.payload = QByteArray(buffer.data(), int(length));
     return reply;
+}
+
+// The IDENTIFY data of a disk with these strings; the product marker as it
+// is at byte 480, at most 14 bytes.
+QByteArray identifyBytes(const QByteArray& model, const QByteArray& serial, const QByteArray& firmware,
+                         const QByteArray& marker)
+{
+    return testing::IdentifySector()
+        .text(10, 10, serial)
+        .text(23, 4, firmware)
+        .text(27, 20, model)
+        .raw(480, marker.left(14))
+        .bytes();
 }
 
 cilentrequest_s inquiryFor(const QByteArray& identify)

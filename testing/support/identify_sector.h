@@ -1,9 +1,10 @@
-#ifndef MORVIK_TEST_IDENTIFYSECTOR_H
-#define MORVIK_TEST_IDENTIFYSECTOR_H
+#pragma once
 
 #include <QByteArray>
 
 #include <cstdint>
+
+namespace testing {
 
 // Builds IDENTIFY DEVICE sectors byte by byte, the way a drive lays them out.
 class IdentifySector
@@ -48,4 +49,4 @@ private:
     QByteArray m_bytes;
 };
 
-#endif
+} // namespace testing
