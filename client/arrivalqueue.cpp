@@ -8,7 +8,7 @@ ArrivalQueue::ArrivalQueue(QObject *scanHost, QObject *parent)
     , m_scanThread(new Thread(scanDeviceSpecific, scanHost))
 {
     m_scanThread->setParent(this);
-    connect(m_scanThread, SIGNAL(finished()), this, SLOT(slotScanEnded()));
+    connect(m_scanThread, &QThread::finished, this, &ArrivalQueue::slotScanEnded);
 }
 
 ArrivalQueue::~ArrivalQueue()

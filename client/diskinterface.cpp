@@ -78,7 +78,7 @@ void DiskInterface::startHotPlug(HotPlugCallback callback)
 {
     hotplugCallback = callback;
     qDebug("call back:%p", reinterpret_cast<void *>(callback));
-    connect(m_proxy, SIGNAL(hotplus_signal(int, QString)), this, SLOT(hotplug_slot(int, QString)));
+    connect(m_proxy, &ComVeltaMorvikDbusInterface::hotplus_signal, this, &DiskInterface::hotplug_slot);
     std::lock_guard<std::mutex> lock(m_callMutex);
     m_proxy->setHotplug(1); // the answer carries nothing; it is not awaited
 }
@@ -87,9 +87,9 @@ int DiskInterface::diskScan(const QString &dev, bool isquick, int cubenumbers)
 {
     static std::once_flag connected;
     std::call_once(connected, [this] {
-        connect(m_proxy, SIGNAL(result_ready(qulonglong, int)), this, SLOT(result_ready_slot(qulonglong, int)));
-        connect(m_proxy, SIGNAL(result_write(qulonglong, int)), this, SLOT(result_write_slot(qulonglong, int)));
-        connect(m_proxy, SIGNAL(work_done(int)), this, SLOT(work_done_slot(int)));
+        connect(m_proxy, &ComVeltaMorvikDbusInterface::result_ready, this, &DiskInterface::result_ready_slot);
+        connect(m_proxy, &ComVeltaMorvikDbusInterface::result_write, this, &DiskInterface::result_write_slot);
+        connect(m_proxy, &ComVeltaMorvikDbusInterface::work_done, this, &DiskInterface::work_done_slot);
     });
     qDebug() << "disk scan arg. dev:" << dev << " isquick:" << (isquick ? "true" : "false")
              << "  cubenumbers:" << cubenumbers;

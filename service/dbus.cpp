@@ -14,11 +14,10 @@ dbus::dbus(QObject *parent)
 {
     // The workers emit from their own threads; these connections queue the
     // calls into the main thread, where the bus signals are sent.
-    connect(m_diskErrorScan, SIGNAL(result_ready(qulonglong, int)), this, SLOT(slot_result_ready(qulonglong, int)));
-    connect(m_diskErrorScan, SIGNAL(result_write(qulonglong, int)), this, SLOT(slot_result_write(qulonglong, int)));
-    connect(m_diskErrorScan, SIGNAL(work_done(int)), this, SLOT(slot_work_done(int)));
-    connect(m_hotPlugThread, SIGNAL(thread_hotplus_signal(int, QString)), this,
-            SLOT(thread_hotplus_slot(int, QString)));
+    connect(m_diskErrorScan, &DiskErrorScan::result_ready, this, &dbus::slot_result_ready);
+    connect(m_diskErrorScan, &DiskErrorScan::result_write, this, &dbus::slot_result_write);
+    connect(m_diskErrorScan, &DiskErrorScan::work_done, this, &dbus::slot_work_done);
+    connect(m_hotPlugThread, &HotPlugThread::thread_hotplus_signal, this, &dbus::thread_hotplus_slot);
     // The scan thread starts with each scan (diskScan).
     m_hotPlugThread->start(QThread::InheritPriority);
 }
