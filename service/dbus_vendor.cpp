@@ -1,10 +1,12 @@
 // The drive's vendor information sector (the FD page), which the online
-// upgrade sends to its update server.
+// upgrade sends to its update server; read from the maker's own drives only.
 #include "dbus.h"
 
 #include "authorization.h"
 #include "command_record.h"
 #include "disk_handle.h"
+#include "identify.h"
+#include "own_drive.h"
 #include "protocol_lookup.h"
 #include "result_codes.h"
 #include "servicelog.h"
@@ -32,6 +34,25 @@ int read_fd_page(PPROTOCOL_FUNC_S protocol, int handle, char* buffer)
     return protocol->send_cmd(&cmd);
 }
 
+// FDh is a vendor-specific opcode: on another maker's drive it may mean
+// anything. IDENTIFY goes first, and only a drive that it marks as the
+// maker's own gets the vendor command.
+bool ownDrive(PPROTOCOL_FUNC_S protocol, int handle)
+{
+    QByteArray identify(IDENTIFY_SECTOR_SIZE, '\0');
+    const int status = identify_open_disk(protocol, handle, identify.data());
+    if (status != PROTOCOL_OK) {
+        service_log(LOG_WARNING, "getFd identify return '%d'", status);
+        return false;
+    }
+    if (!is_own_drive(identify)) {
+        service_log(LOG_WARNING, "getFd vendor byte '0x%02X' is not the maker's, no vendor command",
+                    static_cast<unsigned char>(identify.at(OWN_DRIVE_VENDOR_BYTE)));
+        return false;
+    }
+    return true;
+}
+
 // The vendor information sector, or empty when it cannot be read.
 QByteArray fdPage(const QByteArray& name, int protocoltype)
 {
@@ -45,6 +66,8 @@ QByteArray fdPage(const QByteArray& name, int protocoltype)
         service_log(LOG_WARNING, "getFd info open disk handle failed");
         return QByteArray();
     }
+    if (!ownDrive(protocol, disk.fd()))
+        return QByteArray();
     QByteArray page(kSectorSize, '\0');
     const int status = read_fd_page(protocol, disk.fd(), page.data());
     service_log(LOG_WARNING, "getFd info return '%d'", status);

@@ -42,14 +42,25 @@ PROTOCOL_STATUS get_identify(IDENTIFY_PARAMETER* arg)
         return PROTOCOL_ERR_HANDLE;
 
     char sector[IDENTIFY_SECTOR_SIZE];
-    memset(sector, 0, sizeof(sector));
-    PROTOCOL_CMD_S cmd =
-        CommandRecord(disk.fd()).dataIn(sector, IDENTIFY_SECTOR_SIZE).timeoutSeconds(kIdentifyTimeout).dataPhase();
-    const PROTOCOL_STATUS status = protocol->identify(&cmd);
+    const PROTOCOL_STATUS status = identify_open_disk(protocol, disk.fd(), sector);
     if (status == PROTOCOL_OK) {
         if (arg->reversal)
             swap_word_bytes(sector, arg->offset, arg->data_len);
         memcpy(arg->data, sector + arg->offset, arg->data_len);
     }
+    return status;
+}
+
+PROTOCOL_STATUS identify_open_disk(PPROTOCOL_FUNC_S protocol, int handle, char* sector)
+{
+    if (!protocol || !sector)
+        return PROTOCOL_ERR_NOT_SUPPORTED;
+    char buffer[IDENTIFY_SECTOR_SIZE];
+    memset(buffer, 0, sizeof(buffer));
+    PROTOCOL_CMD_S cmd =
+        CommandRecord(handle).dataIn(buffer, IDENTIFY_SECTOR_SIZE).timeoutSeconds(kIdentifyTimeout).dataPhase();
+    const PROTOCOL_STATUS status = protocol->identify(&cmd);
+    if (status == PROTOCOL_OK)
+        memcpy(sector, buffer, IDENTIFY_SECTOR_SIZE);
     return status;
 }

@@ -51,7 +51,7 @@ class LateArrivalHost : public ScanHost
     Q_OBJECT
 
 public:
-    explicit LateArrivalHost(const QStringList &lateNames)
+    explicit LateArrivalHost(const QStringList& lateNames)
         : late(lateNames)
     {
     }
@@ -74,19 +74,19 @@ private:
     QStringList late;
 };
 
-std::string padded(const std::string &text, size_t width)
+std::string padded(const std::string& text, size_t width)
 {
     return text + std::string(width - text.size(), ' ');
 }
 
 // The drives: three from the sample descriptions, one of the maker's own
 // line, and one that rejects IDENTIFY DEVICE.
-const char *const kSampleDrives[][2] = {{"sda", "healthy"}, {"sdb", "frozen"}, {"sdd", "worn-above-threshold"}};
+const char* const kSampleDrives[][2] = {{"sda", "healthy"}, {"sdb", "frozen"}, {"sdd", "worn-above-threshold"}};
 
-QStringList namesOf(const QList<Device *> &devices)
+QStringList namesOf(const QList<Device*>& devices)
 {
     QStringList names;
-    for (Device *device : devices)
+    for (Device* device : devices)
         names << device->name();
     return names;
 }
@@ -98,13 +98,13 @@ class BusDisksTest : public QObject
     Q_OBJECT
 
     testing::Machine m_machine;
-    DiskInterface *m_disks = nullptr;
+    DiskInterface* m_disks = nullptr;
     std::map<std::string, simdrive::DriveDescription> m_descriptions;
 
 private slots:
     void initTestCase()
     {
-        for (const auto &sample : kSampleDrives) {
+        for (const auto& sample : kSampleDrives) {
             simdrive::DriveDescription description;
             std::string error;
             const QString path = testing::Machine::drivePath(QLatin1String(sample[1]) + QStringLiteral(".drive"));
@@ -112,15 +112,17 @@ private slots:
             QVERIFY2(m_machine.addDrive(sample[0], description), qPrintable(m_machine.error()));
             m_descriptions["/dev/" + std::string(sample[0])] = description;
         }
-        QVERIFY2(m_machine.addDrive("sdc", testing::driveText("model = VELTA SSD 1T\nserial = VLTNOIDENT001\n"
-                                                              "firmware = VT1.0.0\nvendor_byte = 0x52\n"
-                                                              "reject = ata:EC\n")),
+        QVERIFY2(m_machine.addDrive("sdc",
+                                    testing::driveText("model = VELTA SSD 1T\nserial = VLTNOIDENT001\n"
+                                                       "firmware = VT1.0.0\nvendor_byte = 0x52\n"
+                                                       "reject = ata:EC\n")),
                  qPrintable(m_machine.error()));
         simdrive::DriveDescription own;
         std::string error;
         const QString ownText = testing::driveText("model = ZARN SSD 64G\nserial = ZRN0640000001\n"
                                                    "firmware = VT1.0.0\nvendor_byte = 0x52\n"
-                                                   "sata_speed = 1\nattr = 202,0x0031,90,90,90\n");
+                                                   "sata_speed = 1\nattr = 202,0x0031,90,90,90\n"
+                                                   "fd_page = 56 4C 46 44 01 00 00 02 56 54 31 2E 30 2E 30 00\n");
         QVERIFY2(simdrive::parseDriveDescription(ownText.toStdString(), &own, &error), error.c_str());
         QVERIFY2(m_machine.addDrive("sde", own), qPrintable(m_machine.error()));
         m_descriptions["/dev/sde"] = own;
@@ -145,11 +147,11 @@ private slots:
         std::vector<DiskInfo> disks;
         m_disks->scanDisk(disks, 0, SELECT_SCSI_ATA_TYPE);
         QStringList names;
-        for (const DiskInfo &info : disks)
+        for (const DiskInfo& info : disks)
             names << QString::fromStdString(info.name);
         QCOMPARE(names, QStringList({"/dev/sda", "/dev/sdb", "/dev/sdd", "/dev/sde"}));
-        for (const DiskInfo &info : disks) {
-            const simdrive::DriveDescription &d = m_descriptions.at(info.name);
+        for (const DiskInfo& info : disks) {
+            const simdrive::DriveDescription& d = m_descriptions.at(info.name);
             QCOMPARE(info.sn, padded(d.serial, 20));
             QCOMPARE(info.modelNumber, padded(d.model, 40));
             QCOMPARE(info.fwVersion, padded(d.firmware, 8));
@@ -172,14 +174,14 @@ private slots:
         QTRY_COMPARE(notices, 1);
         QVERIFY(host.scanThreadSawIt);
 
-        DeviceManager *registry = DeviceManager::Instance();
+        DeviceManager* registry = DeviceManager::Instance();
         QCOMPARE(namesOf(registry->allDevice()), QStringList({"/dev/sda", "/dev/sdb", "/dev/sdd", "/dev/sde"}));
         struct Expected {
-            const char *name;
-            const char *decimal;
-            const char *binary;
+            const char* name;
+            const char* decimal;
+            const char* binary;
             bool zarn;
-            const char *speed;
+            const char* speed;
         };
         const Expected expected[] = {
             {"/dev/sda", "512.11GB(1000)", "476.94GB", false, "Gen3(6.0GB/s)"},
@@ -187,8 +189,8 @@ private slots:
             {"/dev/sdd", "256.06GB(1000)", "238.47GB", false, "Gen3(6.0GB/s)"},
             {"/dev/sde", "512.11GB(1000)", "476.94GB", true, "Gen1(1.5GB/s)"},
         };
-        for (const Expected &e : expected) {
-            Device *device = registry->getDevice(e.name);
+        for (const Expected& e : expected) {
+            Device* device = registry->getDevice(e.name);
             QVERIFY2(device != nullptr, e.name);
             QCOMPARE(device->capacity(GB_TYPE_DECIMAL), QString(e.decimal));
             QCOMPARE(device->capacity(GB_TYPE_BINARY), QString(e.binary));
@@ -226,11 +228,11 @@ private slots:
         }
         QTRY_VERIFY_WITH_TIMEOUT(host.arrivals.isEmpty() && !host.arrivals.isScanning(), 60000);
 
-        DeviceManager *registry = DeviceManager::Instance();
+        DeviceManager* registry = DeviceManager::Instance();
         QCOMPARE(registry->deviceCount(), arrived.size());
         QCOMPARE(registry->getDevice("/dev/sde")->sn(), QStringLiteral("ZRN0640000001       "));
         QCOMPARE(registry->getDevice("/dev/sda")->secorCount(), qint64(1000215216));
-        Device *unreadable = registry->getDevice("/dev/sdc");
+        Device* unreadable = registry->getDevice("/dev/sdc");
         QVERIFY(unreadable != nullptr);
         QCOMPARE(unreadable->sn(), QString());
         QCOMPARE(unreadable->secorCount(), qint64(0));
@@ -247,7 +249,7 @@ private slots:
 
     void systemDeviceOnlyWhenRegistered()
     {
-        DeviceManager *registry = DeviceManager::Instance();
+        DeviceManager* registry = DeviceManager::Instance();
         const QString system = m_disks->getSystemdisk();
         QCOMPARE(registry->systemDevice(), QString());
         if (system.isEmpty())
@@ -260,9 +262,12 @@ private slots:
 
     void wrappersReachTheirMethods()
     {
-        const QByteArray fd = m_disks->getFd("/dev/sda", SELECT_SCSI_ATA_TYPE);
+        // The FD page of the maker's own drive; another maker's drive gets no
+        // vendor command.
+        const QByteArray fd = m_disks->getFd("/dev/sde", SELECT_SCSI_ATA_TYPE);
         QCOMPARE(fd.size(), 512);
-        QVERIFY(fd.startsWith(QByteArray("VLFD\x01\0\0\x02VT1.2.0\0", 16)));
+        QVERIFY(fd.startsWith(QByteArray("VLFD\x01\0\0\x02VT1.0.0\0", 16)));
+        QVERIFY(m_disks->getFd("/dev/sda", SELECT_SCSI_ATA_TYPE).isEmpty());
         QCOMPARE(m_disks->diskScanStop(), int(SERVICE_SCAN_STOP_REQUESTED));
     }
 
@@ -275,7 +280,7 @@ private slots:
         QVERIFY(done.wait(60000));
         QCOMPARE(done.first().first().toInt(), int(SCAN_END_OK));
         qulonglong covered = 0;
-        for (const QList<QVariant> &block : blocks) {
+        for (const QList<QVariant>& block : blocks) {
             covered += block.at(0).toULongLong();
             QCOMPARE(block.at(1).toInt(), int(SCAN_BLOCK_GOOD));
         }
@@ -290,12 +295,12 @@ private slots:
         const QStringList drives = {"/dev/sda", "/dev/sdb", "/dev/sdd", "/dev/sde"};
         QMutex mutex;
         QStringList wrong;
-        auto report = [&](const QString &what) {
+        auto report = [&](const QString& what) {
             QMutexLocker lock(&mutex);
             wrong << what;
         };
-        QList<QThread *> threads;
-        for (const QString &drive : drives) {
+        QList<QThread*> threads;
+        for (const QString& drive : drives) {
             threads << QThread::create([this, drive, &report] {
                 const std::string serial = padded(m_descriptions.at(drive.toStdString()).serial, 20);
                 for (int round = 0; round < 15; ++round) {
@@ -316,7 +321,7 @@ private slots:
             if (list.size() != 5)
                 report("disk list: " + list.join(' '));
         }
-        for (QThread *thread : threads) {
+        for (QThread* thread : threads) {
             QVERIFY(thread->wait(120000));
             delete thread;
         }

@@ -8,6 +8,7 @@
 #include "load_support.h"
 #include "machine.h"
 #include "result_codes.h"
+#include "sample_drive_text.h"
 #include "wait.h"
 
 #include <QDBusConnection>
@@ -21,13 +22,13 @@ namespace {
 
 const int kLateMs = 1500;
 
-QDBusPendingCall callAsync(const QString &connectionName, const QString &method, const QVariantList &args)
+QDBusPendingCall callAsync(const QString& connectionName, const QString& method, const QVariantList& args)
 {
     return QDBusConnection(connectionName).asyncCall(testing::serviceCall(method, args), 120000);
 }
 
 // The vendor page as the drive keeps it: its first bytes, then the fill.
-QByteArray fdPageOf(const simdrive::DriveDescription &description)
+QByteArray fdPageOf(const simdrive::DriveDescription& description)
 {
     QByteArray page(512, static_cast<char>(description.fdFill));
     for (size_t i = 0; i < description.fdPage.size() && i < 512; ++i)
@@ -48,7 +49,7 @@ class LoadTimeoutsTest : public QObject
     QString m_firmware;
     const QString m_other = QStringLiteral("morvik-load-other-client");
 
-    QVariant answerOf(const QDBusMessage &reply)
+    QVariant answerOf(const QDBusMessage& reply)
     {
         return testing::isAnswer(reply) ? reply.arguments().at(0) : QVariant();
     }
@@ -57,7 +58,11 @@ private slots:
     void initTestCase()
     {
         QVERIFY(m_files.isValid());
-        QVERIFY2(m_machine.addDriveFile(QStringLiteral("sda"), QStringLiteral("healthy.drive")),
+        // One of the maker's own drives ('R' in its vendor byte): the service
+        // reads the FD page of no other.
+        QVERIFY2(m_machine.addDrive(QStringLiteral("sda"),
+                                    testing::sampleDriveText(QStringLiteral("healthy.drive"))
+                                        + QStringLiteral("vendor_byte = 0x52\n")),
                  qPrintable(m_machine.error()));
         QVERIFY2(m_machine.addDriveFile(QStringLiteral("sdb"), QStringLiteral("worn-above-threshold.drive")),
                  qPrintable(m_machine.error()));
@@ -86,23 +91,23 @@ private slots:
     {
         QTest::addColumn<QString>("method");
         QTest::addColumn<QVariantList>("args");
-        QTest::addColumn<QString>("late");    // the command that times out
+        QTest::addColumn<QString>("late");     // the command that times out
         QTest::addColumn<int>("delayMs");      // 0: the command's own timeout
         QTest::addColumn<QVariant>("failure"); // what the method answers then
         QTest::addColumn<int>("commands");     // what reached the drive, the late one last
         const QVariantList sda0{QStringLiteral("/dev/sda"), 0};
         const QVariant empty = QByteArray();
         QTest::newRow("identify") << "getIdentify" << sda0 << "ata:EC" << kLateMs << empty << 1;
-        QTest::newRow("identify, plain SCSI") << "getIdentify" << QVariantList{QStringLiteral("/dev/sda"), 1}
-                                              << "ata:EC" << kLateMs << empty << 1;
+        QTest::newRow("identify, plain SCSI")
+            << "getIdentify" << QVariantList{QStringLiteral("/dev/sda"), 1} << "ata:EC" << kLateMs << empty << 1;
         QTest::newRow("identify at its own 10 s timeout") << "getIdentify" << sda0 << "ata:EC" << 0 << empty << 1;
         QTest::newRow("SMART enable") << "getSamrtd0" << sda0 << "ata:B0/D8" << kLateMs << empty << 1;
         QTest::newRow("SMART data") << "getSamrtd0" << sda0 << "ata:B0/D0" << kLateMs << empty << 2;
         QTest::newRow("SMART thresholds") << "getSamrtd1" << sda0 << "ata:B0/D1" << kLateMs << empty << 2;
-        QTest::newRow("vendor page") << "getFd" << sda0 << "ata:FD/D2" << kLateMs << empty << 1;
+        QTest::newRow("vendor page") << "getFd" << sda0 << "ata:FD/D2" << kLateMs << empty << 2;
         QTest::newRow("firmware piece") << "updateFW" << QVariantList{QStringLiteral("/dev/sda"), m_firmware, 0}
-                                        << "ata:92@8000" << kLateMs
-                                        << QVariant(int(SERVICE_FIRMWARE_UPGRADE_FAILED)) << 2;
+                                        << "ata:92@8000" << kLateMs << QVariant(int(SERVICE_FIRMWARE_UPGRADE_FAILED))
+                                        << 2;
     }
 
     void lateCommandFailsAndTheNextCallIsServed()
@@ -113,7 +118,7 @@ private slots:
         QFETCH(int, delayMs);
         QFETCH(QVariant, failure);
         QFETCH(int, commands);
-        simdrive::SimDrive *sda = m_machine.drive(QStringLiteral("sda"));
+        simdrive::SimDrive* sda = m_machine.drive(QStringLiteral("sda"));
         simdrive::Injection injection;
         QVERIFY(simdrive::parseInjection(simdrive::InjectionKind::Timeout,
                                          (late + QStringLiteral(" %1").arg(delayMs)).toStdString(), &injection));
@@ -162,7 +167,7 @@ private slots:
             QCOMPARE(testing::intOf(again), int(SERVICE_OK));
         if (method == QLatin1String("updateFW"))
             QCOMPARE(sda->firmwarePieces(), 4u);
-        for (const simdrive::CommandRecord &record : sda->commandLog())
+        for (const simdrive::CommandRecord& record : sda->commandLog())
             QCOMPARE(int(record.hostStatus), 0);
     }
 };

@@ -36,8 +36,9 @@ private slots:
         QVERIFY(m_rig.waitForLog(QStringLiteral("connection status '1'")));
         const QStringList raw = m_rig.serviceLog(true);
         QVERIFY(!raw.isEmpty());
-        QVERIFY2(raw.first().contains(QStringLiteral("com.velta.morvik[%1]: connection status '1'").arg(m_rig.servicePid())),
-                 qPrintable(raw.first()));
+        QVERIFY2(
+            raw.first().contains(QStringLiteral("com.velta.morvik[%1]: connection status '1'").arg(m_rig.servicePid())),
+            qPrintable(raw.first()));
     }
 
     void secondServiceExitsWithOne()
@@ -64,15 +65,13 @@ private slots:
         int exitCode = -1;
         const QString text = m_rig.gdbusCallAs(0, QStringLiteral("getDiskinout"), QStringList(), &exitCode);
         QCOMPARE(exitCode, 0);
-        QVERIFY2(text.startsWith(QStringLiteral("([byte 0x64, 0x00, 0x00, 0x00, 0x2f, 0x64, 0x65, 0x76, 0x2f, 0x73, 0x64, 0x63, 0x00")),
+        QVERIFY2(text.startsWith(QStringLiteral(
+                     "([byte 0x64, 0x00, 0x00, 0x00, 0x2f, 0x64, 0x65, 0x76, 0x2f, 0x73, 0x64, 0x63, 0x00")),
                  qPrintable(text));
         QCOMPARE(text.count(QStringLiteral("0x")), 68);
     }
 
-    void fsTrimAnswersZeroForRoot()
-    {
-        QCOMPARE(testing::intOf(m_rig.call(QStringLiteral("fsTrim"))), int(SERVICE_OK));
-    }
+    void fsTrimAnswersZeroForRoot() { QCOMPARE(testing::intOf(m_rig.call(QStringLiteral("fsTrim"))), int(SERVICE_OK)); }
 
     void vendorPageFailures_data()
     {
@@ -89,10 +88,11 @@ private slots:
         QTest::newRow("NVMe type") << m_loop.device() << 3 << noProtocol;
         QTest::newRow("unknown type") << m_loop.device() << 7 << noProtocol;
         QTest::newRow("negative type") << m_loop.device() << -1 << noProtocol;
-        // A loop device refuses SG_IO with EINVAL: (22 << 8) | 11.
-        QTest::newRow("no SG device") << m_loop.device() << 0 << QStringLiteral("getFd info return '5643'");
-        // The SCSI protocol cannot send an ATA protocol-form command.
-        QTest::newRow("SCSI protocol") << m_loop.device() << 1 << QStringLiteral("getFd info return '25'");
+        // A loop device refuses the IDENTIFY that must show the maker's drive
+        // before the vendor command: EINVAL, (22 << 8) | 6.
+        const QString noIdentify = QStringLiteral("getFd identify return '5638'");
+        QTest::newRow("no SG device") << m_loop.device() << 0 << noIdentify;
+        QTest::newRow("no SG device, SCSI protocol") << m_loop.device() << 1 << noIdentify;
     }
 
     void vendorPageFailures()
@@ -120,8 +120,8 @@ private slots:
         QTest::addColumn<int>("answer");
         QTest::addColumn<QString>("logLine");
         for (int type : {2, 3, 9, -1}) {
-            QTest::addRow("setPassword %d", type) << "setPassword" << type << int(SERVICE_SET_PASSWORD_FAILED)
-                                                  << "setPassword get protocool func failed";
+            QTest::addRow("setPassword %d", type)
+                << "setPassword" << type << int(SERVICE_SET_PASSWORD_FAILED) << "setPassword get protocool func failed";
             QTest::addRow("securityErase %d", type) << "securityErase" << type << int(SERVICE_ERASE_PREPARE_FAILED)
                                                     << "securityErase get protocool func failed";
         }
