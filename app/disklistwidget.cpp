@@ -167,6 +167,7 @@ DiskTabWidget* DiskListWidget::entryOf(const QString& name) const
 void DiskListWidget::postClick(DiskTabWidget* entry)
 {
     const QPoint local((entry->width() - 1) / 2, (entry->height() - 1) / 2);
-    QCoreApplication::postEvent(entry, new QMouseEvent(QEvent::MouseButtonPress, local, entry->mapToGlobal(local),
-                                                       Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
+    QCoreApplication::postEvent(entry,
+                                new QMouseEvent(QEvent::MouseButtonPress, local, entry->mapToGlobal(local),
+                                                Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
 }

@@ -3,7 +3,7 @@
 #include "devicescan.h"
 #include "thread.h"
 
-ArrivalQueue::ArrivalQueue(QObject *scanHost, QObject *parent)
+ArrivalQueue::ArrivalQueue(QObject* scanHost, QObject* parent)
     : QObject(parent)
     , m_scanThread(new Thread(scanDeviceSpecific, scanHost))
 {
@@ -20,7 +20,7 @@ ArrivalQueue::~ArrivalQueue()
     m_scanThread->wait();
 }
 
-void ArrivalQueue::add(const QString &name)
+void ArrivalQueue::add(const QString& name)
 {
     if (name.isEmpty()) // an empty name would read as "nothing waits"
         return;

@@ -2,15 +2,15 @@
 
 #include "diskinterface.h"
 
-DeviceManager *DeviceManager::Instance()
+DeviceManager* DeviceManager::Instance()
 {
     // Also right when another file's static initialisation asks first.
-    static DeviceManager *const manager = new DeviceManager;
+    static DeviceManager* const manager = new DeviceManager;
     return manager;
 }
 
 // Created during static initialisation, before main() runs; never deleted.
-DeviceManager *DeviceManager::instance = DeviceManager::Instance();
+DeviceManager* DeviceManager::instance = DeviceManager::Instance();
 
 int DeviceManager::deviceCount() const
 {
@@ -38,50 +38,50 @@ QString DeviceManager::systemDevice() const
     return devices.contains(name) ? name : QString();
 }
 
-QList<Device *> DeviceManager::allDevice() const
+QList<Device*> DeviceManager::allDevice() const
 {
     std::lock_guard<std::mutex> lock(mutex);
     return devices.values();
 }
 
-Device *DeviceManager::getDevice(QString name) const
+Device* DeviceManager::getDevice(QString name) const
 {
     std::lock_guard<std::mutex> lock(mutex);
     return devices.value(name, nullptr);
 }
 
-bool DeviceManager::remove(const QString &name)
+bool DeviceManager::remove(const QString& name)
 {
     std::lock_guard<std::mutex> lock(mutex);
-    Device *device = devices.take(name);
+    Device* device = devices.take(name);
     if (!device)
         return false;
     retired.push_back(device);
     return true;
 }
 
-void DeviceManager::scanFinish(const std::vector<DiskInfo> &infos)
+void DeviceManager::scanFinish(const std::vector<DiskInfo>& infos)
 {
-    QMap<QString, Device *> scanned;
-    std::vector<Device *> replaced;
-    for (const DiskInfo &info : infos) {
-        Device *device = new Device(info);
-        if (Device *old = scanned.value(device->name(), nullptr))
+    QMap<QString, Device*> scanned;
+    std::vector<Device*> replaced;
+    for (const DiskInfo& info : infos) {
+        Device* device = new Device(info);
+        if (Device* old = scanned.value(device->name(), nullptr))
             replaced.push_back(old);
         scanned.insert(device->name(), device);
     }
     std::lock_guard<std::mutex> lock(mutex);
-    for (Device *old : devices)
+    for (Device* old : devices)
         replaced.push_back(old);
     retired.insert(retired.end(), replaced.begin(), replaced.end());
     devices = scanned;
 }
 
-void DeviceManager::scanFinish(const DiskInfo &info)
+void DeviceManager::scanFinish(const DiskInfo& info)
 {
-    Device *device = new Device(info);
+    Device* device = new Device(info);
     std::lock_guard<std::mutex> lock(mutex);
-    if (Device *old = devices.value(device->name(), nullptr))
+    if (Device* old = devices.value(device->name(), nullptr))
         retired.push_back(old);
     devices.insert(device->name(), device);
 }

@@ -16,31 +16,31 @@
 class DeviceManager
 {
 public:
-    static DeviceManager *Instance();
+    static DeviceManager* Instance();
 
     int deviceCount() const;
     QString currentDevice() const;
     void setCurrentDevice(QString name);
     // The system disk as the service names it, when it is registered.
     QString systemDevice() const;
-    QList<Device *> allDevice() const;
-    Device *getDevice(QString name) const;
-    bool remove(const QString &name);
+    QList<Device*> allDevice() const;
+    Device* getDevice(QString name) const;
+    bool remove(const QString& name);
     // Replaces the whole registry by the scanned disks.
-    void scanFinish(const std::vector<DiskInfo> &infos);
+    void scanFinish(const std::vector<DiskInfo>& infos);
     // Adds one disk, replacing an entry of the same name.
-    void scanFinish(const DiskInfo &info);
+    void scanFinish(const DiskInfo& info);
 
 private:
     DeviceManager() = default;
-    DeviceManager(const DeviceManager &) = delete;
-    DeviceManager &operator=(const DeviceManager &) = delete;
+    DeviceManager(const DeviceManager&) = delete;
+    DeviceManager& operator=(const DeviceManager&) = delete;
 
-    static DeviceManager *instance;
+    static DeviceManager* instance;
 
     mutable std::mutex mutex;
-    QMap<QString, Device *> devices;
+    QMap<QString, Device*> devices;
     // Records removed or replaced in the registry: kept, never freed.
-    std::vector<Device *> retired;
+    std::vector<Device*> retired;
     QString current;
 };

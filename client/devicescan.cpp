@@ -7,9 +7,9 @@
 
 #include <vector>
 
-void scanDevice(QObject *window)
+void scanDevice(QObject* window)
 {
-    DeviceScanHost *host = qobject_cast<DeviceScanHost *>(window);
+    DeviceScanHost* host = qobject_cast<DeviceScanHost*>(window);
     if (host == nullptr)
         return;
     std::vector<DiskInfo> disks;
@@ -18,9 +18,9 @@ void scanDevice(QObject *window)
     host->emitScanFinsh();
 }
 
-void scanDeviceSpecific(QObject *window)
+void scanDeviceSpecific(QObject* window)
 {
-    DeviceScanHost *host = qobject_cast<DeviceScanHost *>(window);
+    DeviceScanHost* host = qobject_cast<DeviceScanHost*>(window);
     if (host == nullptr)
         return;
     for (QString name = host->inDeviceName(); !name.isEmpty(); name = host->inDeviceName()) {

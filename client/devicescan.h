@@ -7,7 +7,7 @@
 
 // Reads every disk the service lists, replaces the registry with those whose
 // identify data is usable, then calls the host's emitScanFinsh().
-void scanDevice(QObject *window);
+void scanDevice(QObject* window);
 // Scans each disk that waits in the host's arrival list and adds it to the
 // registry, also when its identify data cannot be read (empty identity).
-void scanDeviceSpecific(QObject *window);
+void scanDeviceSpecific(QObject* window);

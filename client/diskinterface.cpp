@@ -17,10 +17,10 @@ const int kDefaultTimeout = -1; // the bus's own default, 25 seconds
 
 } // namespace
 
-DiskInterface *DiskInterface::GetInstance()
+DiskInterface* DiskInterface::GetInstance()
 {
-    static DiskInterface *const instance = new DiskInterface;
-    qDebug(" disk interface handle:%p", static_cast<void *>(instance));
+    static DiskInterface* const instance = new DiskInterface;
+    qDebug(" disk interface handle:%p", static_cast<void*>(instance));
     return instance;
 }
 
@@ -33,7 +33,7 @@ DiskInterface::DiskInterface()
 // Issues one call with the proxy and waits for its answer; failed when the
 // call ends in a bus error.
 template <typename T, typename Issue>
-T DiskInterface::blockingCall(Issue issue, const T &failed, int timeoutMs)
+T DiskInterface::blockingCall(Issue issue, const T& failed, int timeoutMs)
 {
     std::lock_guard<std::mutex> lock(m_callMutex);
     m_proxy->setTimeout(timeoutMs);
@@ -77,13 +77,13 @@ QString DiskInterface::getSystemdisk()
 void DiskInterface::startHotPlug(HotPlugCallback callback)
 {
     hotplugCallback = callback;
-    qDebug("call back:%p", reinterpret_cast<void *>(callback));
+    qDebug("call back:%p", reinterpret_cast<void*>(callback));
     connect(m_proxy, &ComVeltaMorvikDbusInterface::hotplus_signal, this, &DiskInterface::hotplug_slot);
     std::lock_guard<std::mutex> lock(m_callMutex);
     m_proxy->setHotplug(1); // the answer carries nothing; it is not awaited
 }
 
-int DiskInterface::diskScan(const QString &dev, bool isquick, int cubenumbers)
+int DiskInterface::diskScan(const QString& dev, bool isquick, int cubenumbers)
 {
     static std::once_flag connected;
     std::call_once(connected, [this] {
@@ -96,38 +96,38 @@ int DiskInterface::diskScan(const QString &dev, bool isquick, int cubenumbers)
     return intCall([&] { return m_proxy->diskScan(dev, isquick, cubenumbers); }, ADMIN_CALL_TIMEOUT_MS);
 }
 
-int DiskInterface::updateFW(const QString &dev, const QString &fwpath, int protocoltype)
+int DiskInterface::updateFW(const QString& dev, const QString& fwpath, int protocoltype)
 {
     return intCall([&] { return m_proxy->updateFW(dev, fwpath, protocoltype); }, UPDATE_FW_TIMEOUT_MS);
 }
 
-int DiskInterface::setPassword(const QString &dev, const QString &pwd, int protocoltype)
+int DiskInterface::setPassword(const QString& dev, const QString& pwd, int protocoltype)
 {
     return intCall([&] { return m_proxy->setPassword(dev, pwd, protocoltype); }, ADMIN_CALL_TIMEOUT_MS);
 }
 
-int DiskInterface::securityErase(const QString &dev, const QString &pwd, int protocoltype)
+int DiskInterface::securityErase(const QString& dev, const QString& pwd, int protocoltype)
 {
     return intCall([&] { return m_proxy->securityErase(dev, pwd, protocoltype); }, SECURITY_ERASE_TIMEOUT_MS);
 }
 
-QByteArray DiskInterface::getDiskInfo(const QString &dev)
+QByteArray DiskInterface::getDiskInfo(const QString& dev)
 {
     qDebug() << "Client call service getDiskInfo start";
     return bytesCall([&] { return m_proxy->getDiskinfo(dev); });
 }
 
-QByteArray DiskInterface::getSystemInfo(const QString &sysdev)
+QByteArray DiskInterface::getSystemInfo(const QString& sysdev)
 {
     return bytesCall([&] { return m_proxy->getSysteminfo(sysdev); });
 }
 
-QByteArray DiskInterface::getFd(const QString &dev, int protocoltype)
+QByteArray DiskInterface::getFd(const QString& dev, int protocoltype)
 {
     return bytesCall([&] { return m_proxy->getFd(dev, protocoltype); });
 }
 
-QByteArray DiskInterface::getIdentify(const QString &dev, int protocoltype)
+QByteArray DiskInterface::getIdentify(const QString& dev, int protocoltype)
 {
     QByteArray data;
     {
@@ -143,7 +143,7 @@ QByteArray DiskInterface::getIdentify(const QString &dev, int protocoltype)
         data = reply.isError() ? QByteArray() : reply.value();
     }
     if (data.size() >= 512) {
-        const unsigned char *b = reinterpret_cast<const unsigned char *>(data.constData());
+        const unsigned char* b = reinterpret_cast<const unsigned char*>(data.constData());
         qDebug("identify:%02X %02X .... %02X %02X", b[0], b[1], b[510], b[511]);
     } else {
         qDebug("identify error size[%d]", data.size());
@@ -151,7 +151,7 @@ QByteArray DiskInterface::getIdentify(const QString &dev, int protocoltype)
     return data;
 }
 
-void DiskInterface::scanDisk(std::vector<DiskInfo> &out, int reserved, int protocoltype)
+void DiskInterface::scanDisk(std::vector<DiskInfo>& out, int reserved, int protocoltype)
 {
     Q_UNUSED(reserved);
     const QStringList disks = getDisklist();
@@ -159,7 +159,7 @@ void DiskInterface::scanDisk(std::vector<DiskInfo> &out, int reserved, int proto
         qWarning("get disk list failed.");
         return;
     }
-    for (const QString &disk : disks) {
+    for (const QString& disk : disks) {
         DiskInfo info;
         info.name = disk.toStdString();
         if (info.init(protocoltype) == 0)
@@ -167,17 +167,16 @@ void DiskInterface::scanDisk(std::vector<DiskInfo> &out, int reserved, int proto
     }
 }
 
-QByteArray DiskInterface::smartPage(bool thresholds, const QString &dev, int protocoltype)
+QByteArray DiskInterface::smartPage(bool thresholds, const QString& dev, int protocoltype)
 {
-    const QByteArray page = bytesCall([&] {
-        return thresholds ? m_proxy->getSamrtd1(dev, protocoltype) : m_proxy->getSamrtd0(dev, protocoltype);
-    });
+    const QByteArray page = bytesCall(
+        [&] { return thresholds ? m_proxy->getSamrtd1(dev, protocoltype) : m_proxy->getSamrtd0(dev, protocoltype); });
     if (page.isEmpty())
         qWarning("get disk[%s] smart info failed.", dev.toUtf8().constData());
     return page;
 }
 
-int DiskInterface::getSmartD0(const QString &dev, SmartD0Map &out, int protocoltype)
+int DiskInterface::getSmartD0(const QString& dev, SmartD0Map& out, int protocoltype)
 {
     const QByteArray page = smartPage(false, dev, protocoltype);
     if (page.isEmpty())
@@ -186,7 +185,7 @@ int DiskInterface::getSmartD0(const QString &dev, SmartD0Map &out, int protocolt
     return 0;
 }
 
-int DiskInterface::getSmartD1(const QString &dev, SmartD1Map &out, int protocoltype)
+int DiskInterface::getSmartD1(const QString& dev, SmartD1Map& out, int protocoltype)
 {
     const QByteArray page = smartPage(true, dev, protocoltype);
     if (page.isEmpty())
@@ -203,7 +202,7 @@ void DiskInterface::hotplug_slot(int status, QString disk)
     info.inserted = status == HOTPLUG_DISK_ADDED ? 1 : 0;
     info.volumeEvent = 0;
     const HotPlugCallback callback = hotplugCallback;
-    qDebug(" disk interface handle:%p->%p", static_cast<void *>(this), reinterpret_cast<void *>(callback));
+    qDebug(" disk interface handle:%p->%p", static_cast<void*>(this), reinterpret_cast<void*>(callback));
     if (callback != nullptr)
         callback(&info);
 }

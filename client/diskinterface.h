@@ -18,7 +18,7 @@
 
 class ComVeltaMorvikDbusInterface;
 
-typedef void (*HotPlugCallback)(DiskHotPlugInformation *);
+typedef void (*HotPlugCallback)(DiskHotPlugInformation*);
 
 // The process's one way to the disk service: blocking wrappers around the
 // generated proxy, decoding of identify and SMART replies, and the hot-plug
@@ -48,27 +48,27 @@ public:
     static const int UPDATE_FW_TIMEOUT_MS = 90 * 60 * 1000;
     static const int SECURITY_ERASE_TIMEOUT_MS = ADMIN_CALL_TIMEOUT_MS;
 
-    static DiskInterface *GetInstance();
+    static DiskInterface* GetInstance();
 
     int diskScanStop();
     int fsTrim();
     QStringList getDisklist();
     QString getSystemdisk();
     void startHotPlug(HotPlugCallback callback);
-    int diskScan(const QString &dev, bool isquick, int cubenumbers);
-    int updateFW(const QString &dev, const QString &fwpath, int protocoltype);
-    int setPassword(const QString &dev, const QString &pwd, int protocoltype);
-    int securityErase(const QString &dev, const QString &pwd, int protocoltype);
-    QByteArray getDiskInfo(const QString &dev);
-    QByteArray getSystemInfo(const QString &sysdev);
-    QByteArray getFd(const QString &dev, int protocoltype);
-    QByteArray getIdentify(const QString &dev, int protocoltype);
+    int diskScan(const QString& dev, bool isquick, int cubenumbers);
+    int updateFW(const QString& dev, const QString& fwpath, int protocoltype);
+    int setPassword(const QString& dev, const QString& pwd, int protocoltype);
+    int securityErase(const QString& dev, const QString& pwd, int protocoltype);
+    QByteArray getDiskInfo(const QString& dev);
+    QByteArray getSystemInfo(const QString& sysdev);
+    QByteArray getFd(const QString& dev, int protocoltype);
+    QByteArray getIdentify(const QString& dev, int protocoltype);
     // Appends the identity of every listed disk whose identify data is usable.
-    void scanDisk(std::vector<DiskInfo> &out, int reserved, int protocoltype);
+    void scanDisk(std::vector<DiskInfo>& out, int reserved, int protocoltype);
     // Read and decode the SMART attribute (D0) and threshold (D1) pages into
     // out: 0, or -1 when the service returned nothing.
-    int getSmartD0(const QString &dev, SmartD0Map &out, int protocoltype);
-    int getSmartD1(const QString &dev, SmartD1Map &out, int protocoltype);
+    int getSmartD0(const QString& dev, SmartD0Map& out, int protocoltype);
+    int getSmartD1(const QString& dev, SmartD1Map& out, int protocoltype);
 
 signals:
     void result_ready(qulonglong size, int status);
@@ -84,13 +84,13 @@ private slots:
 private:
     DiskInterface();
     template <typename T, typename Issue>
-    T blockingCall(Issue issue, const T &failed, int timeoutMs);
+    T blockingCall(Issue issue, const T& failed, int timeoutMs);
     int intCall(std::function<QDBusPendingReply<int>()> issue, int timeoutMs = -1);
     QByteArray bytesCall(std::function<QDBusPendingReply<QByteArray>()> issue);
     // The attribute page, or the threshold page when thresholds is set.
-    QByteArray smartPage(bool thresholds, const QString &dev, int protocoltype);
+    QByteArray smartPage(bool thresholds, const QString& dev, int protocoltype);
 
-    ComVeltaMorvikDbusInterface *m_proxy;
+    ComVeltaMorvikDbusInterface* m_proxy;
     std::mutex m_callMutex; // one call through the proxy at a time
     std::atomic<HotPlugCallback> hotplugCallback{nullptr};
 };

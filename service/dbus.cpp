@@ -7,7 +7,7 @@
 
 #include <QDBusMessage>
 
-dbus::dbus(QObject *parent)
+dbus::dbus(QObject* parent)
     : QObject(parent)
     , m_diskErrorScan(new DiskErrorScan(this))
     , m_hotPlugThread(new HotPlugThread)
@@ -22,13 +22,12 @@ dbus::dbus(QObject *parent)
     m_hotPlugThread->start(QThread::InheritPriority);
 }
 
-bool dbus::callerAuthorized(const char *actionId)
+bool dbus::callerAuthorized(const char* actionId)
 {
     // Only a bus caller can be judged; an in-process call has no subject.
     if (!calledFromDBus())
         return false;
-    return PolicyKitHelper::instance()->checkAuthorization(QString::fromLatin1(actionId),
-                                                           message().service());
+    return PolicyKitHelper::instance()->checkAuthorization(QString::fromLatin1(actionId), message().service());
 }
 
 void dbus::slot_result_ready(qulonglong size, int status)

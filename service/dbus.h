@@ -21,7 +21,7 @@ class dbus : public QObject, protected QDBusContext
     Q_CLASSINFO("D-Bus Interface", "com.velta.morvik.dbus")
 
 public:
-    explicit dbus(QObject *parent = nullptr);
+    explicit dbus(QObject* parent = nullptr);
 
 signals:
     void result_ready(qulonglong size, int status);
@@ -55,26 +55,26 @@ private slots:
 
 private:
     // True when the D-Bus caller of the current method may perform the action.
-    bool callerAuthorized(const char *actionId);
+    bool callerAuthorized(const char* actionId);
     // Answers what work answers when the caller may perform the action;
     // otherwise writes refusalLine to the log and answers refused. Each
     // method hands over its whole work, so that the check can later answer
     // through a delayed reply without changing the methods.
     template <typename Work>
-    std::invoke_result_t<Work> guarded(const char *actionId, const QByteArray &refusalLine,
-                                       const std::invoke_result_t<Work> &refused, Work work);
-    QByteArray readSmartPage(const char *method, unsigned feature, const QString &devname, int protocltype);
-    int startScan(const QString &devname, bool isquick, int cubenumbers);
+    std::invoke_result_t<Work> guarded(const char* actionId, const QByteArray& refusalLine,
+                                       const std::invoke_result_t<Work>& refused, Work work);
+    QByteArray readSmartPage(const char* method, unsigned feature, const QString& devname, int protocltype);
+    int startScan(const QString& devname, bool isquick, int cubenumbers);
 
     // The two workers live as long as the process: the hot-plug thread never
     // ends, so they are created without a parent and never destroyed.
-    DiskErrorScan *m_diskErrorScan;
-    HotPlugThread *m_hotPlugThread;
+    DiskErrorScan* m_diskErrorScan;
+    HotPlugThread* m_hotPlugThread;
 };
 
 template <typename Work>
-std::invoke_result_t<Work> dbus::guarded(const char *actionId, const QByteArray &refusalLine,
-                                         const std::invoke_result_t<Work> &refused, Work work)
+std::invoke_result_t<Work> dbus::guarded(const char* actionId, const QByteArray& refusalLine,
+                                         const std::invoke_result_t<Work>& refused, Work work)
 {
     if (!callerAuthorized(actionId)) {
         service_log(LOG_WARNING, "%s", refusalLine.constData());

@@ -8,7 +8,7 @@
 
 namespace {
 
-int upgradeFirmware(const QString &devname, const QString &fwpath, int protocltype)
+int upgradeFirmware(const QString& devname, const QString& fwpath, int protocltype)
 {
     UpdateFW update;
     const std::string device = devname.toUtf8().toStdString();

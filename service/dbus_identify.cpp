@@ -16,7 +16,7 @@
 
 namespace {
 
-void debugIdentify(const QByteArray &sector)
+void debugIdentify(const QByteArray& sector)
 {
     if (sector.size() < IDENTIFY_SECTOR_SIZE) {
         qDebug("identify size[%d] error.", sector.size());
@@ -27,7 +27,7 @@ void debugIdentify(const QByteArray &sector)
 }
 
 // The IDENTIFY sector, or empty when it cannot be read; logged either way.
-QByteArray identifySector(const QString &devname, int protocoltype)
+QByteArray identifySector(const QString& devname, int protocoltype)
 {
     const QByteArray name = devname.toUtf8();
     QByteArray sector(IDENTIFY_SECTOR_SIZE, '\0');
@@ -41,8 +41,8 @@ QByteArray identifySector(const QString &devname, int protocoltype)
         arg.data_len = IDENTIFY_SECTOR_SIZE;
         status = get_identify(&arg);
     }
-    service_log(LOG_WARNING, "getidentify info devname '%s', ptltype '%d', return '%d'", name.constData(),
-                protocoltype, status);
+    service_log(LOG_WARNING, "getidentify info devname '%s', ptltype '%d', return '%d'", name.constData(), protocoltype,
+                status);
     if (status != PROTOCOL_OK) {
         service_log(LOG_WARNING, "getidentify info failed");
         return QByteArray();
@@ -53,7 +53,7 @@ QByteArray identifySector(const QString &devname, int protocoltype)
 
 // SMART ENABLE OPERATIONS, then the sector of the given feature; every step
 // is logged under the method's name.
-QByteArray smartSector(const char *method, unsigned feature, const QByteArray &name, int protocltype)
+QByteArray smartSector(const char* method, unsigned feature, const QByteArray& name, int protocltype)
 {
     PPROTOCOL_FUNC_S protocol = lookup_protocol(protocltype);
     if (!protocol) {
@@ -90,7 +90,7 @@ QByteArray dbus::getIdentify(QString devname, int protocoltype)
                    QByteArray(), [devname, protocoltype] { return identifySector(devname, protocoltype); });
 }
 
-QByteArray dbus::readSmartPage(const char *method, unsigned feature, const QString &devname, int protocltype)
+QByteArray dbus::readSmartPage(const char* method, unsigned feature, const QString& devname, int protocltype)
 {
     const QByteArray name = devname.toUtf8();
     service_log(LOG_WARNING, "%s devname '%s', ptltype '%d'", method, name.constData(), protocltype);

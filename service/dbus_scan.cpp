@@ -14,7 +14,7 @@ int dbus::diskScan(QString devname, bool isquick, int cubenumbers)
                    [this, devname, isquick, cubenumbers] { return startScan(devname, isquick, cubenumbers); });
 }
 
-int dbus::startScan(const QString &devname, bool isquick, int cubenumbers)
+int dbus::startScan(const QString& devname, bool isquick, int cubenumbers)
 {
     // New parameters under a running scan would change it mid-way; the
     // running scan goes on and this request is refused.

@@ -19,7 +19,7 @@ const uint32_t kCommandTimeout = 10;
 const uint32_t kEraseTimeout = 60;
 
 // Reads IDENTIFY again after an erase; 0 and the sector on success.
-int identifyAfterErase(const QString &devname, int protocltype, QByteArray *sector)
+int identifyAfterErase(const QString& devname, int protocltype, QByteArray* sector)
 {
     const QByteArray name = devname.toUtf8();
     sector->fill('\0', IDENTIFY_SECTOR_SIZE);
@@ -30,15 +30,15 @@ int identifyAfterErase(const QString &devname, int protocltype, QByteArray *sect
     arg.data = sector->data();
     arg.data_len = IDENTIFY_SECTOR_SIZE;
     const int status = get_identify(&arg);
-    service_log(LOG_WARNING, "getidentify info devname '%s', ptltype '%d', return '%d'", name.constData(),
-                protocltype, status);
+    service_log(LOG_WARNING, "getidentify info devname '%s', ptltype '%d', return '%d'", name.constData(), protocltype,
+                status);
     if (status != PROTOCOL_OK)
         service_log(LOG_WARNING, "getidentify info failed");
     return status;
 }
 
 // SET PASSWORD with the user password.
-int setUserPassword(const QString &devname, const QString &pwd, int protocltype)
+int setUserPassword(const QString& devname, const QString& pwd, int protocltype)
 {
     PPROTOCOL_FUNC_S protocol = lookup_protocol(protocltype);
     if (!protocol) {
@@ -55,14 +55,13 @@ int setUserPassword(const QString &devname, const QString &pwd, int protocltype)
         service_log(LOG_WARNING, "setPassword open disk handle failed");
         return SERVICE_DEVICE_NOT_OPENED;
     }
-    const int status =
-        ata_security_command(protocol, disk.fd(), ATA_SECURITY_SET_PASSWORD, &block, 0, kCommandTimeout);
+    const int status = ata_security_command(protocol, disk.fd(), ATA_SECURITY_SET_PASSWORD, &block, 0, kCommandTimeout);
     service_log(LOG_WARNING, "setPassword send cmd return '%d'", status);
     return status != PROTOCOL_OK ? SERVICE_SET_PASSWORD_FAILED : SERVICE_OK;
 }
 
 // ERASE PREPARE, the password check, ERASE UNIT and the identify check.
-int eraseWithOpenHandle(PPROTOCOL_FUNC_S protocol, int handle, const QString &devname, const QString &pwd,
+int eraseWithOpenHandle(PPROTOCOL_FUNC_S protocol, int handle, const QString& devname, const QString& pwd,
                         int protocltype)
 {
     int status = ata_security_command(protocol, handle, ATA_SECURITY_ERASE_PREPARE, nullptr, 0, kCommandTimeout);
@@ -89,7 +88,7 @@ int eraseWithOpenHandle(PPROTOCOL_FUNC_S protocol, int handle, const QString &de
 }
 
 // Secure erase with the user password on its own open handle.
-int eraseWithPassword(const QString &devname, const QString &pwd, int protocltype)
+int eraseWithPassword(const QString& devname, const QString& pwd, int protocltype)
 {
     PPROTOCOL_FUNC_S protocol = lookup_protocol(protocltype);
     if (!protocol) {
@@ -110,18 +109,16 @@ int dbus::setPassword(QString devname, QString pwd, int protocltype)
 {
     service_log(LOG_WARNING, "setPassword devname '%s', pwd '%s', ptltype '%d'", devname.toUtf8().constData(), kMask,
                 protocltype);
-    return guarded(MORVIK_ACTION_MODIFY,
-                   refusal_line("setPassword AUTHOR_FAILED '%d'", AUTHORIZATION_REFUSED_ANSWER),
+    return guarded(MORVIK_ACTION_MODIFY, refusal_line("setPassword AUTHOR_FAILED '%d'", AUTHORIZATION_REFUSED_ANSWER),
                    SERVICE_NOT_AUTHORIZED,
                    [devname, pwd, protocltype] { return setUserPassword(devname, pwd, protocltype); });
 }
 
 int dbus::securityErase(QString devname, QString pwd, int protocltype)
 {
-    service_log(LOG_WARNING, "securityErase devname '%s', pwd '%s', ptltype '%d'", devname.toUtf8().constData(),
-                kMask, protocltype);
-    return guarded(MORVIK_ACTION_MODIFY,
-                   refusal_line("securityErase AUTHOR_FAILED '%d'", AUTHORIZATION_REFUSED_ANSWER),
+    service_log(LOG_WARNING, "securityErase devname '%s', pwd '%s', ptltype '%d'", devname.toUtf8().constData(), kMask,
+                protocltype);
+    return guarded(MORVIK_ACTION_MODIFY, refusal_line("securityErase AUTHOR_FAILED '%d'", AUTHORIZATION_REFUSED_ANSWER),
                    SERVICE_NOT_AUTHORIZED,
                    [devname, pwd, protocltype] { return eraseWithPassword(devname, pwd, protocltype); });
 }

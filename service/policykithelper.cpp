@@ -3,17 +3,17 @@
 #include <PolkitQt1/Authority>
 #include <PolkitQt1/Subject>
 
-PolicyKitHelper *PolicyKitHelper::instance()
+PolicyKitHelper* PolicyKitHelper::instance()
 {
     static PolicyKitHelper helper;
     return &helper;
 }
 
-bool PolicyKitHelper::checkAuthorization(const QString &actionId, const QString &callerBusName)
+bool PolicyKitHelper::checkAuthorization(const QString& actionId, const QString& callerBusName)
 {
     if (callerBusName.isEmpty())
         return false;
-    PolkitQt1::Authority *authority = PolkitQt1::Authority::instance();
+    PolkitQt1::Authority* authority = PolkitQt1::Authority::instance();
     // The authority refuses every check while it holds the error of an
     // earlier one (a caller that left the bus before its call was taken up,
     // polkitd restarting), so each check starts from a clean state and

@@ -8,12 +8,12 @@
 class PolicyKitHelper
 {
 public:
-    static PolicyKitHelper *instance();
+    static PolicyKitHelper* instance();
 
-    bool checkAuthorization(const QString &actionId, const QString &callerBusName);
+    bool checkAuthorization(const QString& actionId, const QString& callerBusName);
 
 private:
     PolicyKitHelper() = default;
-    PolicyKitHelper(const PolicyKitHelper &) = delete;
-    PolicyKitHelper &operator=(const PolicyKitHelper &) = delete;
+    PolicyKitHelper(const PolicyKitHelper&) = delete;
+    PolicyKitHelper& operator=(const PolicyKitHelper&) = delete;
 };

@@ -8,13 +8,12 @@
 
 // A message between plug-ins, relayed by the host to every plug-in. Each
 // plug-in decides from `dest` and `type` whether the message is for it.
-struct PluginMetaData
-{
-    QString from;                 // name of the sending plug-in
-    QString dest;                 // a plug-in name, or "EveryPlugins"
-    int type = 0;                 // message code agreed between plug-ins
-    QMap<QString, QVariant> map;  // free-form payload
-    QObject* object = nullptr;    // opaque; copied with the record
+struct PluginMetaData {
+    QString from;                // name of the sending plug-in
+    QString dest;                // a plug-in name, or "EveryPlugins"
+    int type = 0;                // message code agreed between plug-ins
+    QMap<QString, QVariant> map; // free-form payload
+    QObject* object = nullptr;   // opaque; copied with the record
 };
 
 Q_DECLARE_METATYPE(PluginMetaData)

@@ -16,12 +16,12 @@
 
 namespace {
 
-const QString kProgressStyle = QStringLiteral(
-    "QProgressBar{border: 1px solid grey;border-radius: 3px;text-align: center;}"
-    "QProgressBar::chunk{background-color: green;}");
-const QString kProgressFailedStyle = QStringLiteral(
-    "QProgressBar{border: 1px solid grey;border-radius: 3px;text-align: center;}"
-    "QProgressBar::chunk{background-color: red;}");
+const QString kProgressStyle =
+    QStringLiteral("QProgressBar{border: 1px solid grey;border-radius: 3px;text-align: center;}"
+                   "QProgressBar::chunk{background-color: green;}");
+const QString kProgressFailedStyle =
+    QStringLiteral("QProgressBar{border: 1px solid grey;border-radius: 3px;text-align: center;}"
+                   "QProgressBar::chunk{background-color: red;}");
 const QString kChineseLatest = QString::fromUtf8("最新版");
 const char kLatest[] = "Lastest version";
 // The English translation of kLatest.

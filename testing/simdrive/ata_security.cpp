@@ -23,16 +23,16 @@ AtaSecurity::Password fromText(const std::string& text)
 } // namespace
 
 AtaSecurity::AtaSecurity(const SecuritySetup& setup)
-    : supported_(setup.supported)
-    , enabled_(setup.enabled)
-    , locked_(setup.locked)
-    , frozen_(setup.frozen)
-    , maximumLevel_(setup.maximumLevel)
-    , eraseKeepsEnabled_(setup.eraseKeepsEnabled)
-    , user_(fromText(setup.userPassword))
-    , master_(fromText(setup.masterPassword))
-    , hasMaster_(!setup.masterPassword.empty())
-    , masterIdentifier_(setup.masterIdentifier)
+    : m_supported(setup.supported)
+    , m_enabled(setup.enabled)
+    , m_locked(setup.locked)
+    , m_frozen(setup.frozen)
+    , m_maximumLevel(setup.maximumLevel)
+    , m_eraseKeepsEnabled(setup.eraseKeepsEnabled)
+    , m_user(fromText(setup.userPassword))
+    , m_master(fromText(setup.masterPassword))
+    , m_hasMaster(!setup.masterPassword.empty())
+    , m_masterIdentifier(setup.masterIdentifier)
 {
 }
 
@@ -49,95 +49,95 @@ bool AtaSecurity::checkAttempt(bool matched)
 {
     if (matched)
         return true;
-    if (--attemptsLeft_ <= 0)
-        expired_ = true;
+    if (--m_attemptsLeft <= 0)
+        m_expired = true;
     return false;
 }
 
 bool AtaSecurity::setPassword(const uint8_t* block)
 {
-    erasePrepared_ = false;
-    if (!supported_ || frozen_ || locked_)
+    m_erasePrepared = false;
+    if (!m_supported || m_frozen || m_locked)
         return false;
     const uint16_t control = controlWord(block);
     if (control & kIdentifierMaster) {
-        master_ = passwordFrom(block);
-        hasMaster_ = true;
+        m_master = passwordFrom(block);
+        m_hasMaster = true;
         const uint16_t id = static_cast<uint16_t>(block[34] | block[35] << 8);
         if (id != 0x0000 && id != 0xFFFF)
-            masterIdentifier_ = id;
+            m_masterIdentifier = id;
         return true;
     }
-    user_ = passwordFrom(block);
-    maximumLevel_ = (control & kLevelMaximum) != 0;
-    enabled_ = true;
+    m_user = passwordFrom(block);
+    m_maximumLevel = (control & kLevelMaximum) != 0;
+    m_enabled = true;
     return true;
 }
 
 bool AtaSecurity::unlock(const uint8_t* block)
 {
-    erasePrepared_ = false;
-    if (!supported_ || frozen_ || expired_)
+    m_erasePrepared = false;
+    if (!m_supported || m_frozen || m_expired)
         return false;
-    if (!locked_)
+    if (!m_locked)
         return true;
     const bool useMaster = (controlWord(block) & kIdentifierMaster) != 0;
-    if (useMaster && maximumLevel_)
+    if (useMaster && m_maximumLevel)
         return false; // at maximum level the master password only erases
-    const Password& expected = useMaster ? master_ : user_;
-    if (!checkAttempt((!useMaster || hasMaster_) && passwordFrom(block) == expected))
+    const Password& expected = useMaster ? m_master : m_user;
+    if (!checkAttempt((!useMaster || m_hasMaster) && passwordFrom(block) == expected))
         return false;
-    locked_ = false;
+    m_locked = false;
     return true;
 }
 
 bool AtaSecurity::erasePrepare()
 {
-    erasePrepared_ = supported_ && !frozen_;
-    return erasePrepared_;
+    m_erasePrepared = m_supported && !m_frozen;
+    return m_erasePrepared;
 }
 
 bool AtaSecurity::eraseUnit(const uint8_t* block)
 {
-    const bool prepared = erasePrepared_;
-    erasePrepared_ = false;
-    if (!supported_ || frozen_ || !prepared || expired_)
+    const bool prepared = m_erasePrepared;
+    m_erasePrepared = false;
+    if (!m_supported || m_frozen || !prepared || m_expired)
         return false;
     const bool useMaster = (controlWord(block) & kIdentifierMaster) != 0;
     const bool matched =
-        useMaster ? hasMaster_ && passwordFrom(block) == master_ : enabled_ && passwordFrom(block) == user_;
+        useMaster ? m_hasMaster && passwordFrom(block) == m_master : m_enabled && passwordFrom(block) == m_user;
     if (!checkAttempt(matched))
         return false;
-    locked_ = false;
-    if (eraseKeepsEnabled_)
+    m_locked = false;
+    if (m_eraseKeepsEnabled)
         return true;
-    enabled_ = false;
-    user_ = Password{};
+    m_enabled = false;
+    m_user = Password{};
     return true;
 }
 
 bool AtaSecurity::freezeLock()
 {
-    erasePrepared_ = false;
-    if (!supported_ || locked_)
+    m_erasePrepared = false;
+    if (!m_supported || m_locked)
         return false;
-    frozen_ = true;
+    m_frozen = true;
     return true;
 }
 
 bool AtaSecurity::disablePassword(const uint8_t* block)
 {
-    erasePrepared_ = false;
-    if (!supported_ || frozen_ || locked_ || !enabled_)
+    m_erasePrepared = false;
+    if (!m_supported || m_frozen || m_locked || !m_enabled)
         return false;
     const bool useMaster = (controlWord(block) & kIdentifierMaster) != 0;
-    if (useMaster && maximumLevel_)
+    if (useMaster && m_maximumLevel)
         return false;
-    const bool matched = useMaster ? hasMaster_ && passwordFrom(block) == master_ : passwordFrom(block) == user_;
+    const bool matched = useMaster ? m_hasMaster && passwordFrom(block) == m_master : passwordFrom(block) == m_user;
     if (!matched)
         return false;
-    enabled_ = false;
-    user_ = Password{};
+    m_enabled = false;
+    m_user = Password{};
     return true;
 }
 
@@ -145,18 +145,18 @@ bool AtaSecurity::disablePassword(const uint8_t* block)
 // expired, 8 level maximum.
 uint16_t AtaSecurity::identifyWord128() const
 {
-    if (!supported_)
+    if (!m_supported)
         return 0;
     uint16_t word = 0x0001;
-    if (enabled_)
+    if (m_enabled)
         word |= 0x0002;
-    if (locked_)
+    if (m_locked)
         word |= 0x0004;
-    if (frozen_)
+    if (m_frozen)
         word |= 0x0008;
-    if (expired_)
+    if (m_expired)
         word |= 0x0010;
-    if (enabled_ && maximumLevel_)
+    if (m_enabled && m_maximumLevel)
         word |= 0x0100;
     return word;
 }

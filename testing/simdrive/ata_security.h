@@ -27,32 +27,32 @@ public:
     bool disablePassword(const uint8_t* block);
 
     // Any command other than ERASE UNIT cancels a pending ERASE PREPARE.
-    void noteOtherCommand() { erasePrepared_ = false; }
+    void noteOtherCommand() { m_erasePrepared = false; }
 
-    bool locked() const { return locked_; }
-    bool enabled() const { return enabled_; }
-    bool frozen() const { return frozen_; }
-    bool supported() const { return supported_; }
+    bool locked() const { return m_locked; }
+    bool enabled() const { return m_enabled; }
+    bool frozen() const { return m_frozen; }
+    bool supported() const { return m_supported; }
     uint16_t identifyWord128() const;
-    uint16_t masterIdentifier() const { return masterIdentifier_; }
+    uint16_t masterIdentifier() const { return m_masterIdentifier; }
 
 private:
     static Password passwordFrom(const uint8_t* block);
     bool checkAttempt(bool matched);
 
-    bool supported_;
-    bool enabled_;
-    bool locked_;
-    bool frozen_;
-    bool maximumLevel_;
-    bool eraseKeepsEnabled_;
-    bool expired_ = false;
-    bool erasePrepared_ = false;
-    int attemptsLeft_ = 5;
-    Password user_{};
-    Password master_{};
-    bool hasMaster_;
-    uint16_t masterIdentifier_;
+    bool m_supported;
+    bool m_enabled;
+    bool m_locked;
+    bool m_frozen;
+    bool m_maximumLevel;
+    bool m_eraseKeepsEnabled;
+    bool m_expired = false;
+    bool m_erasePrepared = false;
+    int m_attemptsLeft = 5;
+    Password m_user{};
+    Password m_master{};
+    bool m_hasMaster;
+    uint16_t m_masterIdentifier;
 };
 
 } // namespace simdrive

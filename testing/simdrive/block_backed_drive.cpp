@@ -30,7 +30,7 @@ SimDrive* SimTestbed::addBlockBackedDrive(const std::string& name, const DriveDe
                                           const BlockBacking& backing, std::string* error)
 {
     const int index = diskIndex(name);
-    if (index < 0 || drives_.count(name) != 0 || backing.partitions.size() > 15) {
+    if (index < 0 || m_drives.count(name) != 0 || backing.partitions.size() > 15) {
         *error = "drive names are unused names from sda to sdp, with at most 15 partitions: " + name;
         return nullptr;
     }
@@ -55,7 +55,7 @@ SimDrive* SimTestbed::addBlockBackedDrive(const std::string& name, const DriveDe
     if (!slot->drive.init(error) || !attachHandler(slot.get(), error) || !useRealNode(name, backing.disk, error))
         return nullptr;
     SimDrive* drive = &slot->drive;
-    drives_[name] = std::move(slot);
+    m_drives[name] = std::move(slot);
     return drive;
 }
 
@@ -69,11 +69,11 @@ bool SimTestbed::addRealPartition(const std::string& diskName, unsigned index, u
                                    minor(partition.device)),
                    error))
         return false;
-    ::unlink((rootDir_ + "/sys/block/" + name).c_str());
+    ::unlink((m_rootDir + "/sys/block/" + name).c_str());
     UMockdevIoctlBase* handler = newPassThroughHandler();
-    passThroughNodes_[name] = handler;
+    m_passThroughNodes[name] = handler;
     GError* gerror = nullptr;
-    if (!umockdev_testbed_attach_ioctl(testbed_, ("/dev/" + name).c_str(), handler, &gerror)) {
+    if (!umockdev_testbed_attach_ioctl(m_testbed, ("/dev/" + name).c_str(), handler, &gerror)) {
         *error = gerror != nullptr ? gerror->message : "umockdev refused the handler of " + name;
         if (gerror != nullptr)
             g_error_free(gerror);
@@ -90,7 +90,7 @@ bool SimTestbed::addRealPartition(const std::string& diskName, unsigned index, u
 // dev/.node, made from the same numbers as the node.
 bool SimTestbed::useRealNode(const std::string& nodeName, dev_t device, std::string* error)
 {
-    const std::string path = rootDir_ + "/dev/" + nodeName;
+    const std::string path = m_rootDir + "/dev/" + nodeName;
     ::unlink(path.c_str());
     const mode_t mode = S_ISVTX | 0660;
     if (::mknod(path.c_str(), S_IFBLK | mode, device) != 0 || ::chmod(path.c_str(), mode) != 0) {

@@ -51,8 +51,8 @@ std::string dataDigest(const uint8_t* bytes, size_t length)
 
 CommandLog::~CommandLog()
 {
-    if (file_ != nullptr)
-        std::fclose(file_);
+    if (m_file != nullptr)
+        std::fclose(m_file);
 }
 
 bool CommandLog::setFile(const std::string& path)
@@ -60,20 +60,20 @@ bool CommandLog::setFile(const std::string& path)
     std::FILE* file = std::fopen(path.c_str(), "a");
     if (file == nullptr)
         return false;
-    if (file_ != nullptr)
-        std::fclose(file_);
-    file_ = file;
+    if (m_file != nullptr)
+        std::fclose(m_file);
+    m_file = file;
     return true;
 }
 
 void CommandLog::append(CommandRecord record)
 {
-    record.sequence = nextSequence_++;
-    if (file_ != nullptr) {
-        std::fputs((formatLine(record) + "\n").c_str(), file_);
-        std::fflush(file_);
+    record.sequence = m_nextSequence++;
+    if (m_file != nullptr) {
+        std::fputs((formatLine(record) + "\n").c_str(), m_file);
+        std::fflush(m_file);
     }
-    records_.push_back(std::move(record));
+    m_records.push_back(std::move(record));
 }
 
 std::string CommandLog::formatLine(const CommandRecord& r)

@@ -43,8 +43,8 @@ public:
     bool setFile(const std::string& path);
     // Fills in the sequence number and appends.
     void append(CommandRecord record);
-    const std::vector<CommandRecord>& records() const { return records_; }
-    void clear() { records_.clear(); }
+    const std::vector<CommandRecord>& records() const { return m_records; }
+    void clear() { m_records.clear(); }
 
     static std::string formatLine(const CommandRecord& record);
     static bool parseLine(const std::string& line, CommandRecord* out);
@@ -52,9 +52,9 @@ public:
     static bool readFile(const std::string& path, std::vector<CommandRecord>* out);
 
 private:
-    std::vector<CommandRecord> records_;
-    uint64_t nextSequence_ = 1;
-    std::FILE* file_ = nullptr;
+    std::vector<CommandRecord> m_records;
+    uint64_t m_nextSequence = 1;
+    std::FILE* m_file = nullptr;
 };
 
 } // namespace simdrive

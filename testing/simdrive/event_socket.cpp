@@ -35,7 +35,7 @@ std::string SimTestbed::eventSocket(int timeoutMs) const
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     for (;;) {
-        const std::string path = findEventEntry(rootDir_);
+        const std::string path = findEventEntry(m_rootDir);
         if (!path.empty() || std::chrono::steady_clock::now() >= deadline)
             return path;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));

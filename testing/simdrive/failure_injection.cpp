@@ -87,23 +87,23 @@ bool parseSectorRange(const std::string& text, SectorRange* out)
 
 void FailureInjections::add(const Injection& injection)
 {
-    injections_.push_back(injection);
+    m_injections.push_back(injection);
 }
 
 void FailureInjections::addBadSectors(const SectorRange& range)
 {
-    badSectors_.push_back(range);
+    m_badSectors.push_back(range);
 }
 
 void FailureInjections::clear()
 {
-    injections_.clear();
-    badSectors_.clear();
+    m_injections.clear();
+    m_badSectors.clear();
 }
 
 const Injection* FailureInjections::find(const CommandKey& key) const
 {
-    for (const Injection& injection : injections_) {
+    for (const Injection& injection : m_injections) {
         if (injection.matcher.matches(key))
             return &injection;
     }
@@ -116,7 +116,7 @@ bool FailureInjections::firstBadSector(uint64_t lba, uint64_t count, uint64_t* f
         return false;
     const uint64_t last = lba + count - 1;
     bool found = false;
-    for (const SectorRange& range : badSectors_) {
+    for (const SectorRange& range : m_badSectors) {
         if (range.last < lba || range.first > last)
             continue;
         const uint64_t candidate = range.first > lba ? range.first : lba;

@@ -64,8 +64,8 @@ public:
     bool firstBadSector(uint64_t lba, uint64_t count, uint64_t* firstBad) const;
 
 private:
-    std::vector<Injection> injections_;
-    std::vector<SectorRange> badSectors_;
+    std::vector<Injection> m_injections;
+    std::vector<SectorRange> m_badSectors;
 };
 
 } // namespace simdrive

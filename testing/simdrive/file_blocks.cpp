@@ -14,8 +14,8 @@ constexpr uint64_t kBlock = 512;
 
 FileBlocks::~FileBlocks()
 {
-    if (fd_ >= 0)
-        ::close(fd_);
+    if (m_fd >= 0)
+        ::close(m_fd);
 }
 
 bool FileBlocks::open(const std::string& path, uint64_t blocks, std::string* error)
@@ -30,21 +30,21 @@ bool FileBlocks::open(const std::string& path, uint64_t blocks, std::string* err
             ::close(fd);
         return false;
     }
-    if (fd_ >= 0)
-        ::close(fd_);
-    fd_ = fd;
-    blocks_ = blocks;
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = fd;
+    m_blocks = blocks;
     return true;
 }
 
 bool FileBlocks::read(uint64_t block, uint64_t count, uint8_t* out) const
 {
-    if (fd_ < 0 || block > blocks_ || count > blocks_ - block)
+    if (m_fd < 0 || block > m_blocks || count > m_blocks - block)
         return false;
     const size_t length = count * kBlock;
     size_t done = 0;
     while (done < length) {
-        const ssize_t n = ::pread(fd_, out + done, length - done, static_cast<off_t>(block * kBlock + done));
+        const ssize_t n = ::pread(m_fd, out + done, length - done, static_cast<off_t>(block * kBlock + done));
         if (n < 0)
             return false;
         if (n == 0)
@@ -57,12 +57,12 @@ bool FileBlocks::read(uint64_t block, uint64_t count, uint8_t* out) const
 
 bool FileBlocks::write(uint64_t block, uint64_t count, const uint8_t* in)
 {
-    if (fd_ < 0 || block > blocks_ || count > blocks_ - block)
+    if (m_fd < 0 || block > m_blocks || count > m_blocks - block)
         return false;
     const size_t length = count * kBlock;
     size_t done = 0;
     while (done < length) {
-        const ssize_t n = ::pwrite(fd_, in + done, length - done, static_cast<off_t>(block * kBlock + done));
+        const ssize_t n = ::pwrite(m_fd, in + done, length - done, static_cast<off_t>(block * kBlock + done));
         if (n <= 0)
             return false;
         done += static_cast<size_t>(n);
@@ -72,7 +72,7 @@ bool FileBlocks::write(uint64_t block, uint64_t count, const uint8_t* in)
 
 bool FileBlocks::zeroAll()
 {
-    return fd_ >= 0 && ::ftruncate(fd_, 0) == 0 && ::ftruncate(fd_, static_cast<off_t>(blocks_ * kBlock)) == 0;
+    return m_fd >= 0 && ::ftruncate(m_fd, 0) == 0 && ::ftruncate(m_fd, static_cast<off_t>(m_blocks * kBlock)) == 0;
 }
 
 } // namespace simdrive

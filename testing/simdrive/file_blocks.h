@@ -22,11 +22,11 @@ public:
     bool write(uint64_t block, uint64_t count, const uint8_t* in);
     // Makes every block read back as zeros.
     bool zeroAll();
-    uint64_t blocks() const { return blocks_; }
+    uint64_t blocks() const { return m_blocks; }
 
 private:
-    int fd_ = -1;
-    uint64_t blocks_ = 0;
+    int m_fd = -1;
+    uint64_t m_blocks = 0;
 };
 
 } // namespace simdrive

@@ -36,8 +36,8 @@ uint16_t eraseTimeWord(unsigned minutes)
 
 void putLegacyWords(Sector* s, uint64_t sectors)
 {
-    putWord(s, 0, 0x0040);  // fixed, non-removable ATA device
-    putWord(s, 1, 16383);   // legacy geometry
+    putWord(s, 0, 0x0040); // fixed, non-removable ATA device
+    putWord(s, 1, 16383);  // legacy geometry
     putWord(s, 3, 16);
     putWord(s, 6, 63);
     putWord(s, 47, 0x8010); // up to 16 sectors per DRQ block
@@ -62,12 +62,12 @@ void putFeatureWords(Sector* s, const IdentifyState& state, bool securitySupport
 {
     const uint16_t common = 0x7068; // power management, caches, buffers, NOP
     putWord(s, 82, common | 0x0001 | (securitySupported ? 0x0002 : 0));
-    putWord(s, 83, 0x7401);         // FLUSH CACHE (EXT), 48-bit, DOWNLOAD MICROCODE
-    putWord(s, 84, 0x4023);         // GPL, SMART self-test and error log
+    putWord(s, 83, 0x7401); // FLUSH CACHE (EXT), 48-bit, DOWNLOAD MICROCODE
+    putWord(s, 84, 0x4023); // GPL, SMART self-test and error log
     putWord(s, 85, common | (state.smartEnabled ? 0x0001 : 0) | (state.securityEnabled ? 0x0002 : 0));
     putWord(s, 86, 0xB401);
     putWord(s, 87, 0x4023);
-    putWord(s, 119, 0x4010);        // DOWNLOAD MICROCODE with offsets
+    putWord(s, 119, 0x4010); // DOWNLOAD MICROCODE with offsets
     putWord(s, 120, 0x4010);
 }
 

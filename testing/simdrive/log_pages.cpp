@@ -6,7 +6,7 @@ namespace simdrive {
 
 bool LogPages::open(const std::string& path, std::string* error)
 {
-    return file_.open(path, 256 * kPagesPerLog, error);
+    return m_file.open(path, 256 * kPagesPerLog, error);
 }
 
 bool LogPages::writable(uint8_t address)
@@ -44,14 +44,14 @@ bool LogPages::read(uint8_t address, uint32_t firstPage, uint32_t count, uint8_t
         readDirectory(out);
         return true;
     }
-    return file_.read(uint64_t(address) * kPagesPerLog + firstPage, count, out);
+    return m_file.read(uint64_t(address) * kPagesPerLog + firstPage, count, out);
 }
 
 bool LogPages::write(uint8_t address, uint32_t firstPage, uint32_t count, const uint8_t* in)
 {
     if (!writable(address) || !inRange(address, firstPage, count))
         return false;
-    return file_.write(uint64_t(address) * kPagesPerLog + firstPage, count, in);
+    return m_file.write(uint64_t(address) * kPagesPerLog + firstPage, count, in);
 }
 
 } // namespace simdrive

@@ -29,7 +29,7 @@ private:
     static bool inRange(uint8_t address, uint32_t firstPage, uint32_t count);
     void readDirectory(uint8_t* out) const;
 
-    FileBlocks file_;
+    FileBlocks m_file;
 };
 
 } // namespace simdrive

@@ -14,8 +14,8 @@ constexpr uint64_t kBlock = 512;
 } // namespace
 
 MicrocodeCollector::MicrocodeCollector(std::string path, uint64_t maxBytes)
-    : path_(std::move(path))
-    , maxBytes_(maxBytes)
+    : m_path(std::move(path))
+    , m_maxBytes(maxBytes)
 {
 }
 
@@ -26,17 +26,17 @@ bool MicrocodeCollector::receive(uint8_t subcommand, uint32_t blockOffset, uint3
     case kDownloadOffsetsDefer:
         return receiveWithOffset(blockOffset, blockCount, data);
     case kDownloadWhole:
-        if (blockCount == 0 || blockCount * kBlock > maxBytes_ || !writeAt(0, data, blockCount * kBlock, true))
+        if (blockCount == 0 || blockCount * kBlock > m_maxBytes || !writeAt(0, data, blockCount * kBlock, true))
             return false;
-        receivedBytes_ = blockCount * kBlock;
-        pieces_ = 1;
-        nextBlock_ = 0;
-        activated_ = true;
+        m_receivedBytes = blockCount * kBlock;
+        m_pieces = 1;
+        m_nextBlock = 0;
+        m_activated = true;
         return true;
     case kActivate:
-        if (receivedBytes_ == 0)
+        if (m_receivedBytes == 0)
             return false;
-        activated_ = true;
+        m_activated = true;
         return true;
     default:
         return false;
@@ -46,25 +46,25 @@ bool MicrocodeCollector::receive(uint8_t subcommand, uint32_t blockOffset, uint3
 bool MicrocodeCollector::receiveWithOffset(uint32_t blockOffset, uint32_t blockCount, const uint8_t* data)
 {
     const bool restart = blockOffset == 0;
-    if (blockCount == 0 || (!restart && blockOffset != nextBlock_))
+    if (blockCount == 0 || (!restart && blockOffset != m_nextBlock))
         return false;
     const uint64_t end = (uint64_t(blockOffset) + blockCount) * kBlock;
-    if (end > maxBytes_)
+    if (end > m_maxBytes)
         return false;
     if (!writeAt(uint64_t(blockOffset) * kBlock, data, blockCount * kBlock, restart))
         return false;
     if (restart)
-        pieces_ = 0;
-    ++pieces_;
-    receivedBytes_ = end;
-    nextBlock_ = blockOffset + blockCount;
-    activated_ = false;
+        m_pieces = 0;
+    ++m_pieces;
+    m_receivedBytes = end;
+    m_nextBlock = blockOffset + blockCount;
+    m_activated = false;
     return true;
 }
 
 bool MicrocodeCollector::writeAt(uint64_t byteOffset, const uint8_t* data, size_t length, bool restart)
 {
-    const int fd = ::open(path_.c_str(), O_WRONLY | O_CREAT | (restart ? O_TRUNC : 0), 0644);
+    const int fd = ::open(m_path.c_str(), O_WRONLY | O_CREAT | (restart ? O_TRUNC : 0), 0644);
     if (fd < 0)
         return false;
     size_t done = 0;

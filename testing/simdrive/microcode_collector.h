@@ -20,21 +20,21 @@ public:
     // Returns false where the drive answers ABORT; the file is then unchanged.
     bool receive(uint8_t subcommand, uint32_t blockOffset, uint32_t blockCount, const uint8_t* data);
 
-    uint64_t receivedBytes() const { return receivedBytes_; }
-    unsigned pieces() const { return pieces_; }
-    bool activated() const { return activated_; }
-    const std::string& path() const { return path_; }
+    uint64_t receivedBytes() const { return m_receivedBytes; }
+    unsigned pieces() const { return m_pieces; }
+    bool activated() const { return m_activated; }
+    const std::string& path() const { return m_path; }
 
 private:
     bool receiveWithOffset(uint32_t blockOffset, uint32_t blockCount, const uint8_t* data);
     bool writeAt(uint64_t byteOffset, const uint8_t* data, size_t length, bool restart);
 
-    std::string path_;
-    uint64_t maxBytes_;
-    uint64_t receivedBytes_ = 0;
-    uint32_t nextBlock_ = 0;
-    unsigned pieces_ = 0;
-    bool activated_ = false;
+    std::string m_path;
+    uint64_t m_maxBytes;
+    uint64_t m_receivedBytes = 0;
+    uint32_t m_nextBlock = 0;
+    unsigned m_pieces = 0;
+    bool m_activated = false;
 };
 
 } // namespace simdrive

@@ -62,7 +62,7 @@ bool SimTestbed::addSataHost(const std::string& name, std::string* error)
         return false;
     }
     const unsigned port = static_cast<unsigned>(index);
-    const std::string sys = rootDir_ + "/sys";
+    const std::string sys = m_rootDir + "/sys";
     // One controller serves every disk; umockdev takes each device once.
     const bool controllerThere = ::access((sys + kAhciControllerPath + "/uevent").c_str(), F_OK) == 0;
     if (!controllerThere
@@ -76,7 +76,7 @@ bool SimTestbed::addSataHost(const std::string& name, std::string* error)
 
 bool SimTestbed::writeFile(const std::string& relativePath, const std::string& contents, std::string* error) const
 {
-    const std::string path = rootDir_ + "/" + relativePath;
+    const std::string path = m_rootDir + "/" + relativePath;
     if (!makeFolders(path.substr(0, path.rfind('/')), error))
         return false;
     std::ofstream file(path, std::ios::binary | std::ios::trunc);

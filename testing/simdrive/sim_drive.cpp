@@ -12,19 +12,19 @@
 namespace simdrive {
 
 SimDrive::SimDrive(const DriveDescription& description, const DriveFiles& files)
-    : files_(files)
-    , parts_(new DriveParts(description, files))
+    : m_files(files)
+    , m_parts(new DriveParts(description, files))
 {
 }
 
 bool SimDrive::init(std::string* error)
 {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (!parts_->media.open(files_.image, parts_->description.sectors, error)
-        || !parts_->logs.open(files_.logPages, error))
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (!m_parts->media.open(m_files.image, m_parts->description.sectors, error)
+        || !m_parts->logs.open(m_files.logPages, error))
         return false;
-    if (!files_.commandLog.empty() && !log_.setFile(files_.commandLog)) {
-        *error = "cannot append to " + files_.commandLog;
+    if (!m_files.commandLog.empty() && !m_log.setFile(m_files.commandLog)) {
+        *error = "cannot append to " + m_files.commandLog;
         return false;
     }
     return true;
@@ -36,11 +36,11 @@ SgReply SimDrive::handleSgIo(const SgRequest& request)
     CommandRecord answered;
     SgReply reply;
     {
-        std::lock_guard<std::mutex> lock(mutex_);
+        std::lock_guard<std::mutex> lock(m_mutex);
         reply = answer(request);
         hook = m_hook;
-        if (hook && !log_.records().empty())
-            answered = log_.records().back();
+        if (hook && !m_log.records().empty())
+            answered = m_log.records().back();
     }
     if (hook)
         hook(answered);
@@ -49,14 +49,14 @@ SgReply SimDrive::handleSgIo(const SgRequest& request)
 
 void SimDrive::setCommandHook(std::function<void(const CommandRecord&)> hook)
 {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<std::mutex> lock(m_mutex);
     m_hook = std::move(hook);
 }
 
 // Runs the request under the drive's lock and logs it.
 SgReply SimDrive::answer(const SgRequest& request)
 {
-    const Injection* injection = parts_->injections.find(commandKeyOf(request.cdb, request.cdbLength));
+    const Injection* injection = m_parts->injections.find(commandKeyOf(request.cdb, request.cdbLength));
     if (injection != nullptr && injection->kind == InjectionKind::Timeout) {
         // SG_IO takes a timeout of 0 as the block layer's default of 60 s
         const uint32_t timeout = request.timeoutMs != 0 ? request.timeoutMs : 60000;
@@ -91,8 +91,8 @@ SgReply SimDrive::timedOut(const SgRequest& request, uint32_t delayMs)
 CommandResult SimDrive::execute(const SgRequest& request)
 {
     if (request.cdb != nullptr && request.cdbLength > 0 && request.cdb[0] == kOpAtaPassThrough16)
-        return translateAtaPassThrough(*parts_, request);
-    return executeScsiCommand(*parts_, request);
+        return translateAtaPassThrough(*m_parts, request);
+    return executeScsiCommand(*m_parts, request);
 }
 
 void SimDrive::record(const SgRequest& request, const CommandResult& result, uint16_t hostStatus)
@@ -103,8 +103,9 @@ void SimDrive::record(const SgRequest& request, const CommandResult& result, uin
     r.direction = request.direction;
     r.length = request.dataLength;
     r.timeoutMs = request.timeoutMs;
-    const size_t crossed = request.direction == SgDirection::ToDevice ? request.dataLength
-                                                                      : std::min(result.transferred, request.dataLength);
+    const size_t crossed = request.direction == SgDirection::ToDevice
+        ? request.dataLength
+        : std::min(result.transferred, request.dataLength);
     if (request.data != nullptr) {
         r.digest = dataDigest(request.data, crossed);
         r.data.assign(request.data, request.data + std::min<size_t>(crossed, 512));
@@ -114,85 +115,85 @@ void SimDrive::record(const SgRequest& request, const CommandResult& result, uin
     r.hostStatus = hostStatus;
     r.ataStatus = result.ataStatus;
     r.ataError = result.ataError;
-    log_.append(std::move(r));
+    m_log.append(std::move(r));
 }
 
 uint64_t SimDrive::sectorCount() const
 {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return parts_->description.sectors;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_parts->description.sectors;
 }
 
 DriveDescription SimDrive::description() const
 {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return parts_->description;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_parts->description;
 }
 
 std::vector<CommandRecord> SimDrive::commandLog() const
 {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return log_.records();
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_log.records();
 }
 
 void SimDrive::clearCommandLog()
 {
-    std::lock_guard<std::mutex> lock(mutex_);
-    log_.clear();
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_log.clear();
 }
 
 void SimDrive::addInjection(const Injection& injection)
 {
-    std::lock_guard<std::mutex> lock(mutex_);
-    parts_->injections.add(injection);
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_parts->injections.add(injection);
 }
 
 void SimDrive::addBadSectors(const SectorRange& range)
 {
-    std::lock_guard<std::mutex> lock(mutex_);
-    parts_->injections.addBadSectors(range);
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_parts->injections.addBadSectors(range);
 }
 
 void SimDrive::clearInjections()
 {
-    std::lock_guard<std::mutex> lock(mutex_);
-    parts_->injections.clear();
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_parts->injections.clear();
 }
 
 Sector SimDrive::identifyData() const
 {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return buildIdentify(parts_->description, parts_->identifyState());
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return buildIdentify(m_parts->description, m_parts->identifyState());
 }
 
 uint16_t SimDrive::securityWord() const
 {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return parts_->security.identifyWord128();
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_parts->security.identifyWord128();
 }
 
 bool SimDrive::smartEnabled() const
 {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return parts_->smartEnabled;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_parts->smartEnabled;
 }
 
 std::string SimDrive::firmwarePath() const
 {
-    return files_.firmware;
+    return m_files.firmware;
 }
 
 std::vector<uint8_t> SimDrive::receivedFirmware() const
 {
-    std::lock_guard<std::mutex> lock(mutex_);
-    std::ifstream file(files_.firmware, std::ios::binary);
+    std::lock_guard<std::mutex> lock(m_mutex);
+    std::ifstream file(m_files.firmware, std::ios::binary);
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }
 
 unsigned SimDrive::firmwarePieces() const
 {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return parts_->microcode.pieces();
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_parts->microcode.pieces();
 }
 
 } // namespace simdrive

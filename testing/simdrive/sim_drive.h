@@ -18,7 +18,8 @@ namespace simdrive {
 // command blocks by the SAT and ATA standards on its own. All methods are
 // thread-safe: requests arrive on umockdev's worker thread while tests read
 // the state and the command log.
-class SimDrive {
+class SimDrive
+{
 public:
     SimDrive(const DriveDescription& description, const DriveFiles& files);
     SimDrive(const SimDrive&) = delete;
@@ -60,10 +61,10 @@ private:
     CommandResult execute(const SgRequest& request);
     void record(const SgRequest& request, const CommandResult& result, uint16_t hostStatus);
 
-    mutable std::mutex mutex_;
-    DriveFiles files_;
-    std::unique_ptr<DriveParts> parts_;
-    CommandLog log_;
+    mutable std::mutex m_mutex;
+    DriveFiles m_files;
+    std::unique_ptr<DriveParts> m_parts;
+    CommandLog m_log;
     std::function<void(const CommandRecord&)> m_hook;
 };
 

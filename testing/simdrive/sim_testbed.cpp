@@ -22,32 +22,32 @@ std::string takeError(GError* error)
 } // namespace
 
 SimTestbed::SimTestbed(const std::string& workDir)
-    : testbed_(umockdev_testbed_new())
+    : m_testbed(umockdev_testbed_new())
 {
-    gchar* root = umockdev_testbed_get_root_dir(testbed_);
-    rootDir_ = root;
+    gchar* root = umockdev_testbed_get_root_dir(m_testbed);
+    m_rootDir = root;
     g_free(root);
-    workDir_ = workDir.empty() ? rootDir_ + "/simdrive" : workDir;
+    m_workDir = workDir.empty() ? m_rootDir + "/simdrive" : workDir;
     if (workDir.empty())
-        ::mkdir(workDir_.c_str(), 0755);
+        ::mkdir(m_workDir.c_str(), 0755);
 }
 
 SimTestbed::~SimTestbed()
 {
-    for (auto& entry : drives_)
-        umockdev_testbed_detach_ioctl(testbed_, ("/dev/" + entry.first).c_str(), nullptr);
-    for (auto& entry : passThroughNodes_)
-        umockdev_testbed_detach_ioctl(testbed_, ("/dev/" + entry.first).c_str(), nullptr);
+    for (auto& entry : m_drives)
+        umockdev_testbed_detach_ioctl(m_testbed, ("/dev/" + entry.first).c_str(), nullptr);
+    for (auto& entry : m_passThroughNodes)
+        umockdev_testbed_detach_ioctl(m_testbed, ("/dev/" + entry.first).c_str(), nullptr);
     // Destroying the testbed stops umockdev's worker thread before the drives go.
-    g_object_unref(testbed_);
-    drives_.clear();
-    for (auto& entry : passThroughNodes_)
+    g_object_unref(m_testbed);
+    m_drives.clear();
+    for (auto& entry : m_passThroughNodes)
         g_object_unref(entry.second);
 }
 
 std::vector<std::string> SimTestbed::serviceEnvironment() const
 {
-    return {"LD_PRELOAD=libumockdev-preload.so.0", "UMOCKDEV_DIR=" + rootDir_};
+    return {"LD_PRELOAD=libumockdev-preload.so.0", "UMOCKDEV_DIR=" + m_rootDir};
 }
 
 std::string SimTestbed::commandLogPath(const std::string& name) const
@@ -57,8 +57,8 @@ std::string SimTestbed::commandLogPath(const std::string& name) const
 
 SimDrive* SimTestbed::drive(const std::string& name) const
 {
-    const auto it = drives_.find(name);
-    return it == drives_.end() ? nullptr : &it->second->drive;
+    const auto it = m_drives.find(name);
+    return it == m_drives.end() ? nullptr : &it->second->drive;
 }
 
 SimDrive* SimTestbed::addDriveFromFile(const std::string& name, const std::string& descriptionPath, std::string* error)
@@ -72,14 +72,14 @@ SimDrive* SimTestbed::addDriveFromFile(const std::string& name, const std::strin
 SimDrive* SimTestbed::addDrive(const std::string& name, const DriveDescription& description, std::string* error)
 {
     const int index = diskIndex(name);
-    if (index < 0 || drives_.count(name) != 0) {
+    if (index < 0 || m_drives.count(name) != 0) {
         *error = "drive names are unused names from sda to sdp: " + name;
         return nullptr;
     }
     if (!addSysfsEntry(name, static_cast<unsigned>(index), description.sectors, error))
         return nullptr;
     DriveFiles files;
-    files.image = rootDir_ + "/dev/" + name;
+    files.image = m_rootDir + "/dev/" + name;
     files.firmware = workDir() + "/" + name + ".firmware";
     files.logPages = workDir() + "/" + name + ".logpages";
     files.commandLog = commandLogPath(name);
@@ -87,7 +87,7 @@ SimDrive* SimTestbed::addDrive(const std::string& name, const DriveDescription& 
     if (!slot->drive.init(error) || !attachHandler(slot.get(), error))
         return nullptr;
     SimDrive* drive = &slot->drive;
-    drives_[name] = std::move(slot);
+    m_drives[name] = std::move(slot);
     return drive;
 }
 
@@ -100,7 +100,7 @@ bool SimTestbed::addSysfsEntry(const std::string& name, unsigned index, uint64_t
 bool SimTestbed::addRecord(const std::string& record, std::string* error)
 {
     GError* gerror = nullptr;
-    if (!umockdev_testbed_add_from_string(testbed_, record.c_str(), &gerror)) {
+    if (!umockdev_testbed_add_from_string(m_testbed, record.c_str(), &gerror)) {
         *error = takeError(gerror);
         return false;
     }
@@ -110,7 +110,7 @@ bool SimTestbed::addRecord(const std::string& record, std::string* error)
 bool SimTestbed::attachHandler(DriveSlot* slot, std::string* error)
 {
     GError* gerror = nullptr;
-    if (!umockdev_testbed_attach_ioctl(testbed_, ("/dev/" + slot->name).c_str(), slot->handler, &gerror)) {
+    if (!umockdev_testbed_attach_ioctl(m_testbed, ("/dev/" + slot->name).c_str(), slot->handler, &gerror)) {
         *error = takeError(gerror);
         return false;
     }

@@ -54,7 +54,7 @@ public:
     SimTestbed(const SimTestbed&) = delete;
     SimTestbed& operator=(const SimTestbed&) = delete;
 
-    bool isValid() const { return testbed_ != nullptr; }
+    bool isValid() const { return m_testbed != nullptr; }
 
     // Adds /dev/<name> (one of "sda" to "sdp"); null (with *error) on failure.
     // The drive's firmware, log pages and command log live in workDir().
@@ -80,8 +80,8 @@ public:
     // umockdevDir(); folders are made as needed).
     bool writeFile(const std::string& relativePath, const std::string& contents, std::string* error) const;
 
-    std::string umockdevDir() const { return rootDir_; }
-    std::string workDir() const { return workDir_; }
+    std::string umockdevDir() const { return m_rootDir; }
+    std::string workDir() const { return m_workDir; }
     // "LD_PRELOAD=libumockdev-preload.so.0" and "UMOCKDEV_DIR=<dir>".
     std::vector<std::string> serviceEnvironment() const;
     // The drive's command log file (one line per command).
@@ -102,13 +102,13 @@ private:
                           std::string* error);
     bool useRealNode(const std::string& nodeName, dev_t device, std::string* error);
 
-    UMockdevTestbed* testbed_ = nullptr;
-    std::string rootDir_;
-    std::string workDir_;
-    std::map<std::string, std::unique_ptr<DriveSlot>> drives_;
+    UMockdevTestbed* m_testbed = nullptr;
+    std::string m_rootDir;
+    std::string m_workDir;
+    std::map<std::string, std::unique_ptr<DriveSlot>> m_drives;
     // Partition nodes of block-backed drives and the handlers that run
     // their requests on the real partitions.
-    std::map<std::string, UMockdevIoctlBase*> passThroughNodes_;
+    std::map<std::string, UMockdevIoctlBase*> m_passThroughNodes;
 };
 
 } // namespace simdrive

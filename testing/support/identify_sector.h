@@ -17,7 +17,7 @@ public:
 
     // An ATA string: two characters per word, the first in the high byte,
     // padded with pad.
-    IdentifySector &text(int firstWord, int words, const QByteArray &value, char pad = ' ')
+    IdentifySector& text(int firstWord, int words, const QByteArray& value, char pad = ' ')
     {
         QByteArray padded = value.left(2 * words);
         padded.append(QByteArray(2 * words - padded.size(), pad));
@@ -27,17 +27,17 @@ public:
         }
         return *this;
     }
-    IdentifySector &byte(int offset, uint8_t value)
+    IdentifySector& byte(int offset, uint8_t value)
     {
         m_bytes[offset] = char(value);
         return *this;
     }
-    IdentifySector &raw(int offset, const QByteArray &value)
+    IdentifySector& raw(int offset, const QByteArray& value)
     {
         m_bytes.replace(offset, value.size(), value);
         return *this;
     }
-    IdentifySector &sectors(uint64_t count)
+    IdentifySector& sectors(uint64_t count)
     {
         for (int i = 0; i < 8; ++i)
             m_bytes[200 + i] = char(count >> (8 * i));

@@ -96,12 +96,11 @@ void TestDiskList::themeColours_data()
                                              "/*DiskTabSelected:#708090*/\n")
                                << 0x102030 << 0x405060 << 0x708090;
     QTest::newRow("none") << QByteArray("QWidget { color: red; }\n") << 0x383838 << 0xC80F23 << 0xC80F23;
-    QTest::newRow("not hexadecimal") << QByteArray("/*DiskTabSelected:#zz*/\n/*DiskTabNormal:#102030*/\n")
-                                     << 0x102030 << 0xC80F23 << 0xC80F23;
-    QTest::newRow("trailing blank") << QByteArray("/*DiskTabNormal:#102030*/ \n") << 0x383838 << 0xC80F23
-                                    << 0xC80F23;
-    QTest::newRow("later line wins") << QByteArray("/*DiskTabNormal:#102030*/\n/*DiskTabNormal:#ABCDEF*/\n")
-                                     << 0xABCDEF << 0xC80F23 << 0xC80F23;
+    QTest::newRow("not hexadecimal") << QByteArray("/*DiskTabSelected:#zz*/\n/*DiskTabNormal:#102030*/\n") << 0x102030
+                                     << 0xC80F23 << 0xC80F23;
+    QTest::newRow("trailing blank") << QByteArray("/*DiskTabNormal:#102030*/ \n") << 0x383838 << 0xC80F23 << 0xC80F23;
+    QTest::newRow("later line wins") << QByteArray("/*DiskTabNormal:#102030*/\n/*DiskTabNormal:#ABCDEF*/\n") << 0xABCDEF
+                                     << 0xC80F23 << 0xC80F23;
 }
 
 void TestDiskList::themeColours()
@@ -130,8 +129,8 @@ void TestDiskList::loadsAllDisksAndSelectsTheFirst()
     DiskListWidget list;
     QVERIFY(list.entries().isEmpty());
     list.Init();
-    QCOMPARE(entryNames(&list), QStringList({QStringLiteral("/dev/sda"), QStringLiteral("/dev/sdaa"),
-                                             QStringLiteral("/dev/sdb")}));
+    QCOMPARE(entryNames(&list),
+             QStringList({QStringLiteral("/dev/sda"), QStringLiteral("/dev/sdaa"), QStringLiteral("/dev/sdb")}));
     QStringList labels;
     for (const DiskTabWidget* e : list.entries())
         labels << e->diskInfo();

@@ -78,7 +78,8 @@ void TestMainWindow::parseXml()
     QFETCH(QByteArray, content);
     QFETCH(int, result);
     QFETCH(int, threshold);
-    const QString path = m_dir.filePath(QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('_')));
+    const QString path =
+        m_dir.filePath(QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('_')));
     if (!content.isEmpty()) {
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly));
@@ -174,8 +175,9 @@ void TestMainWindow::exitFromTheTrayClosesTheLastWindow()
     QCOMPARE(menu->objectName(), QStringLiteral("trayMenu"));
     QCOMPARE(menu->actions().size(), 3);
     QVERIFY(menu->actions().at(1)->isSeparator());
-    QCOMPARE(menu->styleSheet(), QStringLiteral("QMenu{background-color: black;border:solid white;}"
-                                                "QMenu::item:selected {background: rgb(54, 78, 111);}"));
+    QCOMPARE(menu->styleSheet(),
+             QStringLiteral("QMenu{background-color: black;border:solid white;}"
+                            "QMenu::item:selected {background: rgb(54, 78, 111);}"));
     menu->actions().last()->trigger();
     QVERIFY(!m_window->isVisible());
 }

@@ -169,8 +169,8 @@ void TestSingleInstance::secondCopyOfProgramExitsWithoutWindow()
     QFile log(programLog());
     QVERIFY(log.open(QIODevice::ReadOnly));
     const QString text = QString::fromUtf8(log.readAll());
-    QVERIFY2(text.contains(QRegularExpression(
-                 QStringLiteral(R"(^ \d\d:\d\d:\d\d\.\d\d\d \[debug\]: open lockfile.txt failed ---\S*main\.cpp:\d+\r\n$)"))),
+    QVERIFY2(text.contains(QRegularExpression(QStringLiteral(
+                 R"(^ \d\d:\d\d:\d\d\.\d\d\d \[debug\]: open lockfile.txt failed ---\S*main\.cpp:\d+\r\n$)"))),
              qPrintable(text));
 }
 

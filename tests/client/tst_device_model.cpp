@@ -10,7 +10,7 @@
 
 namespace {
 
-DiskInfo disk(const std::string &name, const std::string &serial = std::string(), uint64_t sectors = 0)
+DiskInfo disk(const std::string& name, const std::string& serial = std::string(), uint64_t sectors = 0)
 {
     DiskInfo info;
     info.name = name;
@@ -19,18 +19,18 @@ DiskInfo disk(const std::string &name, const std::string &serial = std::string()
     return info;
 }
 
-QStringList namesOf(const QList<Device *> &devices)
+QStringList namesOf(const QList<Device*>& devices)
 {
     QStringList names;
-    for (Device *device : devices)
+    for (Device* device : devices)
         names << device->name();
     return names;
 }
 
 std::atomic<int> g_threadCalls{0};
-QObject *g_threadArgument = nullptr;
+QObject* g_threadArgument = nullptr;
 
-void countCall(QObject *argument)
+void countCall(QObject* argument)
 {
     g_threadArgument = argument;
     ++g_threadCalls;
@@ -140,10 +140,14 @@ private slots:
     {
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("number");
-        QTest::newRow("disk") << "/dev/sdb" << "sdb";
-        QTest::newRow("no slash") << "sdb" << "sdb";
-        QTest::newRow("trailing slash") << "/dev/" << "";
-        QTest::newRow("nvme") << "/dev/nvme0n1" << "nvme0n1";
+        QTest::newRow("disk") << "/dev/sdb"
+                              << "sdb";
+        QTest::newRow("no slash") << "sdb"
+                                  << "sdb";
+        QTest::newRow("trailing slash") << "/dev/"
+                                        << "";
+        QTest::newRow("nvme") << "/dev/nvme0n1"
+                              << "nvme0n1";
     }
 
     void numberDevice()
@@ -155,8 +159,9 @@ private slots:
 
     void registryKeepsTextOrderAndLastOfAName()
     {
-        DeviceManager *registry = DeviceManager::Instance();
-        registry->scanFinish(std::vector<DiskInfo>{disk("/dev/sdb", "first"), disk("/dev/sda"), disk("/dev/sdaa"), disk("/dev/sdb", "second")});
+        DeviceManager* registry = DeviceManager::Instance();
+        registry->scanFinish(std::vector<DiskInfo>{disk("/dev/sdb", "first"), disk("/dev/sda"), disk("/dev/sdaa"),
+                                                   disk("/dev/sdb", "second")});
         QCOMPARE(registry->deviceCount(), 3);
         QCOMPARE(namesOf(registry->allDevice()), QStringList({"/dev/sda", "/dev/sdaa", "/dev/sdb"}));
         QCOMPARE(registry->getDevice("/dev/sdb")->sn(), QStringLiteral("second"));
@@ -168,9 +173,9 @@ private slots:
 
     void singleScanAddsOrReplaces()
     {
-        DeviceManager *registry = DeviceManager::Instance();
+        DeviceManager* registry = DeviceManager::Instance();
         registry->scanFinish(std::vector<DiskInfo>{disk("/dev/sda", "old")});
-        Device *old = registry->getDevice("/dev/sda");
+        Device* old = registry->getDevice("/dev/sda");
         registry->scanFinish(disk("/dev/sdb", "new disk"));
         registry->scanFinish(disk("/dev/sda", "rescanned"));
         QCOMPARE(registry->deviceCount(), 2);
@@ -180,12 +185,12 @@ private slots:
 
     void unknownNames()
     {
-        DeviceManager *registry = DeviceManager::Instance();
+        DeviceManager* registry = DeviceManager::Instance();
         registry->scanFinish(std::vector<DiskInfo>{disk("/dev/sda")});
         QVERIFY(registry->getDevice("/dev/sdz") == nullptr);
         QCOMPARE(registry->deviceCount(), 1);
         QVERIFY(!registry->remove("/dev/sdz"));
-        Device *kept = registry->getDevice("/dev/sda");
+        Device* kept = registry->getDevice("/dev/sda");
         QVERIFY(registry->remove("/dev/sda"));
         QCOMPARE(registry->deviceCount(), 0);
         QCOMPARE(kept->name(), QStringLiteral("/dev/sda"));
@@ -193,7 +198,7 @@ private slots:
 
     void currentDevice()
     {
-        DeviceManager *registry = DeviceManager::Instance();
+        DeviceManager* registry = DeviceManager::Instance();
         registry->setCurrentDevice("/dev/sdb");
         QCOMPARE(registry->currentDevice(), QStringLiteral("/dev/sdb"));
     }
@@ -205,9 +210,9 @@ private slots:
         std::vector<DiskInfo> full;
         for (int i = 0; i < 20; ++i)
             full.push_back(disk("/dev/sd" + std::string(1, char('a' + i)), "serial"));
-        DeviceManager *registry = DeviceManager::Instance();
+        DeviceManager* registry = DeviceManager::Instance();
         std::atomic<bool> done{false};
-        QThread *scanner = QThread::create([&] {
+        QThread* scanner = QThread::create([&] {
             for (int round = 0; round < 20000; ++round) {
                 registry->scanFinish(round % 2 ? full : std::vector<DiskInfo>());
                 registry->scanFinish(disk("/dev/sdzz"));
@@ -218,9 +223,9 @@ private slots:
         scanner->start();
         int reads = 0;
         while (!done) {
-            const QList<Device *> devices = registry->allDevice();
+            const QList<Device*> devices = registry->allDevice();
             QVERIFY(devices.size() <= 21);
-            for (Device *device : devices)
+            for (Device* device : devices)
                 QVERIFY(device->name().startsWith(QLatin1String("/dev/sd")));
             registry->getDevice("/dev/sdc");
             ++reads;

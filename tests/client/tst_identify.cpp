@@ -72,8 +72,7 @@ private slots:
         // The marker field has no terminator of its own: 14 bytes, then the
         // next field, which must not be read.
         QTest::newRow("marker fills its 14 bytes")
-            << IdentifySector().raw(480, "ABCDEFGHIJKLMNOPQ").bytes() << std::string()
-            << std::string("ABCDEFGHIJKLMN");
+            << IdentifySector().raw(480, "ABCDEFGHIJKLMNOPQ").bytes() << std::string() << std::string("ABCDEFGHIJKLMN");
     }
 
     void textFields()

@@ -33,7 +33,10 @@ QString describe(const QList<ColourRun>& runs)
 {
     QStringList parts;
     for (const ColourRun& run : runs)
-        parts << QStringLiteral("%1+%2 #%3").arg(run.x).arg(run.length).arg(run.colour & 0xFFFFFF, 6, 16, QLatin1Char('0'));
+        parts << QStringLiteral("%1+%2 #%3")
+                     .arg(run.x)
+                     .arg(run.length)
+                     .arg(run.colour & 0xFFFFFF, 6, 16, QLatin1Char('0'));
     return parts.join(QStringLiteral(", "));
 }
 
@@ -84,9 +87,12 @@ private:
 void TestDemoProgram::initTestCase()
 {
     m_machine.reset(new testing::Machine);
-    QVERIFY2(m_machine->addDriveFile(QStringLiteral("sda"), QStringLiteral("system.drive")), qPrintable(m_machine->error()));
-    QVERIFY2(m_machine->addDriveFile(QStringLiteral("sdb"), QStringLiteral("worn-at-threshold.drive")), qPrintable(m_machine->error()));
-    QVERIFY2(m_machine->addDriveFile(QStringLiteral("sdc"), QStringLiteral("gen2.drive")), qPrintable(m_machine->error()));
+    QVERIFY2(m_machine->addDriveFile(QStringLiteral("sda"), QStringLiteral("system.drive")),
+             qPrintable(m_machine->error()));
+    QVERIFY2(m_machine->addDriveFile(QStringLiteral("sdb"), QStringLiteral("worn-at-threshold.drive")),
+             qPrintable(m_machine->error()));
+    QVERIFY2(m_machine->addDriveFile(QStringLiteral("sdc"), QStringLiteral("gen2.drive")),
+             qPrintable(m_machine->error()));
     QVERIFY2(m_machine->setSystemDisk(QStringLiteral("sda")), qPrintable(m_machine->error()));
     QVERIFY2(m_machine->start(), qPrintable(m_machine->error()));
     QString error;
@@ -177,7 +183,8 @@ void TestDemoProgram::trayIconBlinksEverySecond()
         if (shown != last) {
             changes << timer.elapsed();
             last = shown;
-            m_x.save(m_x.screenshot(), shown ? QStringLiteral("02-tray-icon-shown") : QStringLiteral("03-tray-icon-hidden"));
+            m_x.save(m_x.screenshot(),
+                     shown ? QStringLiteral("02-tray-icon-shown") : QStringLiteral("03-tray-icon-hidden"));
         }
         sawShown = sawShown || shown;
         sawHidden = sawHidden || !shown;
@@ -289,7 +296,8 @@ void TestDemoProgram::trayRestoresTheWindowAndNamesTheWornDisk()
              "no warning box");
     QCOMPARE(boxes.size(), 1);
     const QRect box = m_x.geometry(boxes.first());
-    QVERIFY2(box.width() >= 300 && box.height() >= 150, qPrintable(QStringLiteral("%1x%2").arg(box.width()).arg(box.height())));
+    QVERIFY2(box.width() >= 300 && box.height() >= 150,
+             qPrintable(QStringLiteral("%1x%2").arg(box.width()).arg(box.height())));
     m_x.save(windowShot(), QStringLiteral("09-life-warning"));
     // The blinking has stopped: the icon stays.
     for (int i = 0; i < 6; ++i) {

@@ -93,9 +93,12 @@ private:
 void TestDemoWindow::initTestCase()
 {
     m_machine.reset(new testing::Machine);
-    QVERIFY2(m_machine->addDriveFile(QStringLiteral("sda"), QStringLiteral("system.drive")), qPrintable(m_machine->error()));
-    QVERIFY2(m_machine->addDriveFile(QStringLiteral("sdb"), QStringLiteral("worn-at-threshold.drive")), qPrintable(m_machine->error()));
-    QVERIFY2(m_machine->addDriveFile(QStringLiteral("sdc"), QStringLiteral("gen2.drive")), qPrintable(m_machine->error()));
+    QVERIFY2(m_machine->addDriveFile(QStringLiteral("sda"), QStringLiteral("system.drive")),
+             qPrintable(m_machine->error()));
+    QVERIFY2(m_machine->addDriveFile(QStringLiteral("sdb"), QStringLiteral("worn-at-threshold.drive")),
+             qPrintable(m_machine->error()));
+    QVERIFY2(m_machine->addDriveFile(QStringLiteral("sdc"), QStringLiteral("gen2.drive")),
+             qPrintable(m_machine->error()));
     QVERIFY2(m_machine->setSystemDisk(QStringLiteral("sda")), qPrintable(m_machine->error()));
     QVERIFY2(m_machine->start(), qPrintable(m_machine->error()));
     // Before the client library's first call: the window reaches this bus.
@@ -143,7 +146,8 @@ void TestDemoWindow::click(const QString& disk)
 // The Operation plug-in's button starts or ends its operation on the disk.
 void TestDemoWindow::toggleOperation()
 {
-    auto* button = pluginInstance(QStringLiteral("Operation"))->findChild<QPushButton*>(QStringLiteral("operationButton"));
+    auto* button =
+        pluginInstance(QStringLiteral("Operation"))->findChild<QPushButton*>(QStringLiteral("operationButton"));
     QVERIFY(button != nullptr);
     tabs()->setCurrentWidget(qobject_cast<QWidget*>(pluginInstance(QStringLiteral("Operation"))));
     QTest::mouseClick(button, Qt::LeftButton);
@@ -161,8 +165,8 @@ void TestDemoWindow::windowIsFixedAndFrameless()
 void TestDemoWindow::startupSelectsTheSystemDisk()
 {
     const DiskListWidget* list = diskList();
-    QCOMPARE(entryNames(list), QStringList({QStringLiteral("/dev/sda"), QStringLiteral("/dev/sdb"),
-                                             QStringLiteral("/dev/sdc")}));
+    QCOMPARE(entryNames(list),
+             QStringList({QStringLiteral("/dev/sda"), QStringLiteral("/dev/sdb"), QStringLiteral("/dev/sdc")}));
     QStringList labels;
     for (const DiskTabWidget* entry : list->entries())
         labels << entry->diskInfo();
@@ -174,12 +178,13 @@ void TestDemoWindow::startupSelectsTheSystemDisk()
     QVERIFY(!entryOf(list, QStringLiteral("/dev/sdb"))->frameImage()->isSystem());
 
     // One tab per plug-in in serial order ("10" before "7"), in Chinese.
-    QCOMPARE(tabTitles(), QStringList({QString::fromUtf8("健康状况"), QString::fromUtf8("磁盘信息"),
-                                       QString::fromUtf8("操作")}));
+    QCOMPARE(tabTitles(),
+             QStringList({QString::fromUtf8("健康状况"), QString::fromUtf8("磁盘信息"), QString::fromUtf8("操作")}));
     for (int i = 0; i < tabs()->count(); ++i)
         QVERIFY(tabs()->isTabEnabled(i));
     // The plug-ins learnt the system disk as the current one, and read its identity.
-    const QString shown = pluginInstance(QStringLiteral("Identity"))->findChild<QLabel*>(QStringLiteral("deviceLabel"))->text();
+    const QString shown =
+        pluginInstance(QStringLiteral("Identity"))->findChild<QLabel*>(QStringLiteral("deviceLabel"))->text();
     QVERIFY2(shown.contains(QStringLiteral("VELTA SSD 512G")) && shown.contains(QStringLiteral("VLT5120A00003001")),
              qPrintable(shown));
     QVERIFY(watches(m_window->lifeThread(), QStringLiteral("/dev/sda")));
@@ -288,7 +293,8 @@ void TestDemoWindow::tabsFollowTheSelectedDisk()
     QVERIFY(pluginCalls(QStringLiteral("Identity")).contains(QStringLiteral("selected:true")));
     QVERIFY(!pluginCalls(QStringLiteral("Operation")).contains(QStringLiteral("selected:true")));
     QVERIFY(pluginCalls(QStringLiteral("Health")).contains(QStringLiteral("device:/dev/sdc")));
-    const QString shown = pluginInstance(QStringLiteral("Identity"))->findChild<QLabel*>(QStringLiteral("deviceLabel"))->text();
+    const QString shown =
+        pluginInstance(QStringLiteral("Identity"))->findChild<QLabel*>(QStringLiteral("deviceLabel"))->text();
     QVERIFY2(shown.contains(QStringLiteral("VELTA-SATA2-07")), qPrintable(shown));
 
     click(QStringLiteral("/dev/sda"));
@@ -354,8 +360,10 @@ void TestDemoWindow::hotPlugAddsAndRemovesTheDisk()
     QVERIFY(!watches(m_window->lifeThread(), QStringLiteral("/dev/sdd")));
     auto* current = qobject_cast<IPlugin*>(tabs()->currentWidget());
     QVERIFY(current != nullptr);
-    QVERIFY(qobject_cast<QObject*>(tabs()->currentWidget())->property("calls").toStringList().contains(
-        QStringLiteral("remove:/dev/sdd")));
+    QVERIFY(qobject_cast<QObject*>(tabs()->currentWidget())
+                ->property("calls")
+                .toStringList()
+                .contains(QStringLiteral("remove:/dev/sdd")));
     QCOMPARE(selectedEntries(diskList()), QStringList{QStringLiteral("/dev/sda")});
     // The disk that left was not the selected one: the current disk stays.
     for (const QString& call : pluginCalls(QStringLiteral("Identity")))
@@ -431,8 +439,8 @@ void TestDemoWindow::selectedDiskBackBeforeItsRemovalStays()
 void TestDemoWindow::languageSwitchRetitles()
 {
     emit m_window->titleBar()->signalEnglishClicked();
-    QCOMPARE(tabTitles(), QStringList({QStringLiteral("Health"), QStringLiteral("Disk identity"),
-                                       QStringLiteral("Operation")}));
+    QCOMPARE(tabTitles(),
+             QStringList({QStringLiteral("Health"), QStringLiteral("Disk identity"), QStringLiteral("Operation")}));
     QCOMPARE(m_window->windowTitle(), QStringLiteral("Morvik"));
     // The language change reaches the window as a posted event.
     QMenu* trayMenu = m_window->trayIcon()->contextMenu();
@@ -448,8 +456,8 @@ void TestDemoWindow::languageSwitchRetitles()
     }
 
     emit m_window->titleBar()->signalChineseClicked();
-    QCOMPARE(tabTitles(), QStringList({QString::fromUtf8("健康状况"), QString::fromUtf8("磁盘信息"),
-                                       QString::fromUtf8("操作")}));
+    QCOMPARE(tabTitles(),
+             QStringList({QString::fromUtf8("健康状况"), QString::fromUtf8("磁盘信息"), QString::fromUtf8("操作")}));
     QTRY_COMPARE(m_window->trayIcon()->contextMenu()->actions().first()->text(), QString::fromUtf8("打开主界面"));
     QCOMPARE(m_window->trayIcon()->contextMenu()->actions().last()->text(), QString::fromUtf8("退出"));
 }
@@ -476,9 +484,8 @@ void TestDemoWindow::helpOpensThePageWithoutWaiting()
     QFile file(script);
     QVERIFY(file.open(QIODevice::WriteOnly));
     // Writes its pid and argument, then stays open like a browser does.
-    file.write(QStringLiteral("#!/bin/sh\necho $$ \"$1\" > %1.part && mv %1.part %1\nexec sleep 60\n")
-                   .arg(record)
-                   .toUtf8());
+    file.write(
+        QStringLiteral("#!/bin/sh\necho $$ \"$1\" > %1.part && mv %1.part %1\nexec sleep 60\n").arg(record).toUtf8());
     file.close();
     QVERIFY(file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
     MainWindow::setHelpBrowser(script);
@@ -507,8 +514,9 @@ void TestDemoWindow::helpFallsBackToTheDesktopBrowser()
     MainWindow::setHelpBrowser(QStringLiteral("/nonexistent/firefox"));
     QMetaObject::invokeMethod(m_window.get(), "onHelpClicked");
     QTRY_COMPARE_WITH_TIMEOUT(recorder.urls.size(), 1, 10000);
-    QCOMPARE(recorder.urls.first(),
-             QUrl::fromLocalFile(QFileInfo(QStringLiteral(MORVIK_TREE_DEMO "/files/help/Morvik.html")).absoluteFilePath()));
+    QCOMPARE(
+        recorder.urls.first(),
+        QUrl::fromLocalFile(QFileInfo(QStringLiteral(MORVIK_TREE_DEMO "/files/help/Morvik.html")).absoluteFilePath()));
     QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
     MainWindow::setHelpBrowser(QStringLiteral("/usr/bin/firefox"));
 }
@@ -526,7 +534,8 @@ void TestDemoWindow::draggingMovesTheWindow()
 {
     const QPoint start = m_window->pos();
     const QPoint grab = m_window->mapToGlobal(QPoint(400, 300));
-    QMouseEvent press(QEvent::MouseButtonPress, QPointF(400, 300), grab, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(400, 300), grab, Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
     QApplication::sendEvent(m_window.get(), &press);
     const QPoint to = grab + QPoint(40, 25);
     QMouseEvent move(QEvent::MouseMove, QPointF(m_window->mapFromGlobal(to)), to, Qt::NoButton, Qt::LeftButton,

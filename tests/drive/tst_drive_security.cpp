@@ -38,7 +38,7 @@ const QString kRefusedPassword = QStringLiteral("n0b0dy-s-secret");
 
 // The data sector of SET PASSWORD and ERASE UNIT as the ATA command set lays
 // it out: control word 0, the password's bytes from byte 2, zeros elsewhere.
-QByteArray securityBlock(const QString &password)
+QByteArray securityBlock(const QString& password)
 {
     QByteArray block(512, '\0');
     const QByteArray utf8 = password.toUtf8();
@@ -46,10 +46,10 @@ QByteArray securityBlock(const QString &password)
     return block;
 }
 
-QStringList cdbsOf(const std::vector<CommandRecord> &log)
+QStringList cdbsOf(const std::vector<CommandRecord>& log)
 {
     QStringList cdbs;
-    for (const CommandRecord &r : log)
+    for (const CommandRecord& r : log)
         cdbs << testing::hexText(r.cdb);
     return cdbs;
 }
@@ -61,21 +61,21 @@ class DriveSecurityTest : public QObject
     Q_OBJECT
 
     testing::Machine m_machine;
-    simdrive::SimDrive *m_sda = nullptr;
-    simdrive::SimDrive *m_frozen = nullptr;
-    simdrive::SimDrive *m_stubborn = nullptr;
+    simdrive::SimDrive* m_sda = nullptr;
+    simdrive::SimDrive* m_frozen = nullptr;
+    simdrive::SimDrive* m_stubborn = nullptr;
 
-    int setPassword(const QString &device, const QString &password, int protocol = 0)
+    int setPassword(const QString& device, const QString& password, int protocol = 0)
     {
         return m_machine.callInt(QStringLiteral("setPassword"), {device, password, protocol});
     }
 
-    int securityErase(const QString &device, const QString &password, int protocol = 0)
+    int securityErase(const QString& device, const QString& password, int protocol = 0)
     {
         return m_machine.callInt(QStringLiteral("securityErase"), {device, password, protocol});
     }
 
-    void expectRecord(const CommandRecord &r, const char *cdb, SgDirection direction, size_t length, uint32_t timeoutMs)
+    void expectRecord(const CommandRecord& r, const char* cdb, SgDirection direction, size_t length, uint32_t timeoutMs)
     {
         QCOMPARE(testing::hexText(r.cdb), QString::fromLatin1(cdb));
         QCOMPARE(int(r.direction), int(direction));
@@ -84,14 +84,14 @@ class DriveSecurityTest : public QObject
     }
 
     // The data sector that crossed, compared whole and by its digest.
-    void expectBlock(const CommandRecord &r, const QString &password)
+    void expectBlock(const CommandRecord& r, const QString& password)
     {
         const QByteArray block = securityBlock(password);
         QCOMPARE(testing::toByteArray(r.data), block);
         QCOMPARE(QString::fromStdString(r.digest), testing::sha256Of(block));
     }
 
-    void expectLog(const QStringList &before, const QStringList &lines)
+    void expectLog(const QStringList& before, const QStringList& lines)
     {
         if (!ServiceRig::logCaptured())
             QSKIP("another system logger owns /dev/log; log lines are not captured here");
@@ -117,15 +117,9 @@ private slots:
         m_stubborn = m_machine.drive("sdc");
     }
 
-    void cleanup()
-    {
-        m_sda->clearInjections();
-    }
+    void cleanup() { m_sda->clearInjections(); }
 
-    void cleanupTestCase()
-    {
-        m_machine.stop();
-    }
+    void cleanupTestCase() { m_machine.stop(); }
 
     // Set password, then erase with it: security ends disabled, and the drive
     // saw exactly SET PASSWORD, ERASE PREPARE, ERASE UNIT (60 s) and IDENTIFY.
@@ -164,17 +158,18 @@ private slots:
         std::vector<CommandRecord> fromFile;
         QVERIFY(simdrive::CommandLog::readFile(m_machine.testbed().commandLogPath("sda"), &fromFile));
         QVERIFY(fromFile.size() >= 4);
-        const CommandRecord &erase = fromFile[fromFile.size() - 2];
+        const CommandRecord& erase = fromFile[fromFile.size() - 2];
         QCOMPARE(testing::hexText(erase.cdb), QString::fromLatin1(kEraseUnit));
         QCOMPARE(erase.timeoutMs, 60000u);
         QCOMPARE(QString::fromStdString(erase.digest), testing::sha256Of(securityBlock(password)));
 
-        expectLog(before, {QStringLiteral("setPassword devname '/dev/sda', pwd '***', ptltype '0'"),
-                           QStringLiteral("setPassword send cmd return '0'"),
-                           QStringLiteral("securityErase devname '/dev/sda', pwd '***', ptltype '0'"),
-                           QStringLiteral("securityErase prepare cmd return '0'"),
-                           QStringLiteral("securityErase cmd return '0'"),
-                           QStringLiteral("getidentify info devname '/dev/sda', ptltype '0', return '0'")});
+        expectLog(before,
+                  {QStringLiteral("setPassword devname '/dev/sda', pwd '***', ptltype '0'"),
+                   QStringLiteral("setPassword send cmd return '0'"),
+                   QStringLiteral("securityErase devname '/dev/sda', pwd '***', ptltype '0'"),
+                   QStringLiteral("securityErase prepare cmd return '0'"),
+                   QStringLiteral("securityErase cmd return '0'"),
+                   QStringLiteral("getidentify info devname '/dev/sda', ptltype '0', return '0'")});
     }
 
     void wrongPasswordFailsTheEraseUnit()
@@ -206,9 +201,10 @@ private slots:
         QCOMPARE(int(log[1].ataError), 0x04);
         QVERIFY(!(m_frozen->securityWord() & kSecurityEnabled));
         // CHECK CONDITION: (2 << 8) | 20
-        expectLog(before, {QStringLiteral("setPassword send cmd return '532'"),
-                           QStringLiteral("securityErase prepare cmd return '532'"),
-                           QStringLiteral("securityErase prepare cmd failed")});
+        expectLog(before,
+                  {QStringLiteral("setPassword send cmd return '532'"),
+                   QStringLiteral("securityErase prepare cmd return '532'"),
+                   QStringLiteral("securityErase prepare cmd failed")});
     }
 
     // The password is checked after ERASE PREPARE; no ERASE UNIT follows.
@@ -227,8 +223,9 @@ private slots:
         m_sda->clearCommandLog();
         QCOMPARE(securityErase(QStringLiteral("/dev/sda"), password), int(SERVICE_PASSWORD_INVALID));
         QCOMPARE(cdbsOf(m_sda->commandLog()), QStringList{kErasePrepare});
-        expectLog(before, {QStringLiteral("securityErase prepare cmd return '0'"),
-                           QStringLiteral("securityErase pwd invalid '***'")});
+        expectLog(before,
+                  {QStringLiteral("securityErase prepare cmd return '0'"),
+                   QStringLiteral("securityErase pwd invalid '***'")});
     }
 
     // A password longer than the 32-byte field is refused before anything is sent.
@@ -259,8 +256,9 @@ private slots:
         QCOMPARE(setPassword(QStringLiteral("/dev/sda"), kPassword, 1), int(SERVICE_SET_PASSWORD_FAILED));
         QCOMPARE(securityErase(QStringLiteral("/dev/sda"), kPassword, 1), int(SERVICE_ERASE_PREPARE_FAILED));
         QVERIFY(m_sda->commandLog().empty());
-        expectLog(before, {QStringLiteral("setPassword send cmd return '25'"),
-                           QStringLiteral("securityErase prepare cmd return '25'")});
+        expectLog(before,
+                  {QStringLiteral("setPassword send cmd return '25'"),
+                   QStringLiteral("securityErase prepare cmd return '25'")});
     }
 
     void driveStillReportingSecurityGives10()
@@ -299,8 +297,10 @@ private slots:
     {
         QTest::addColumn<QString>("method");
         QTest::addColumn<QString>("line");
-        QTest::newRow("setPassword") << "setPassword" << "setPassword AUTHOR_FAILED '0'";
-        QTest::newRow("securityErase") << "securityErase" << "securityErase AUTHOR_FAILED '0'";
+        QTest::newRow("setPassword") << "setPassword"
+                                     << "setPassword AUTHOR_FAILED '0'";
+        QTest::newRow("securityErase") << "securityErase"
+                                       << "securityErase AUTHOR_FAILED '0'";
     }
 
     void refusedCallerReachesNoDrive()
@@ -330,7 +330,7 @@ private slots:
         QFile output(m_machine.rig().workDir() + QStringLiteral("/service.log"));
         QVERIFY(output.open(QIODevice::ReadOnly));
         const QString printed = QString::fromUtf8(output.readAll());
-        for (const QString &password : {kPassword, kWrongPassword, kPassword32, kCjk10, kCjk11, kRefusedPassword}) {
+        for (const QString& password : {kPassword, kWrongPassword, kPassword32, kCjk10, kCjk11, kRefusedPassword}) {
             QVERIFY2(!syslog.contains(password), qPrintable(password));
             QVERIFY2(!printed.contains(password), qPrintable(password));
         }

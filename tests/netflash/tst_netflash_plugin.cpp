@@ -97,10 +97,7 @@ private slots:
         QVERIFY(m_program.enter());
     }
 
-    void cleanupTestCase()
-    {
-        m_peer->stop();
-    }
+    void cleanupTestCase() { m_peer->stop(); }
 
     // A test that asked a peer of its own leaves the settings as they were.
     void cleanup() { QVERIFY(m_program.writeSettings(m_peer->port())); }
@@ -277,8 +274,8 @@ private slots:
         QTest::newRow("no settings") << QByteArray("[LOG]\nLEVEL=0\n") << "127.0.0.1" << 3230u << 30000;
         QTest::newRow("all set") << QByteArray("[NetFlash]\nServerAddress=10.1.2.3\nServerPort=4000\nWaitTimeout=500\n")
                                  << "10.1.2.3" << 4000u << 500;
-        QTest::newRow("unusable values")
-            << QByteArray("[NetFlash]\nServerAddress=\nServerPort=70000\nWaitTimeout=5\n") << "127.0.0.1" << 3230u << 30000;
+        QTest::newRow("unusable values") << QByteArray("[NetFlash]\nServerAddress=\nServerPort=70000\nWaitTimeout=5\n")
+                                         << "127.0.0.1" << 3230u << 30000;
         QTest::newRow("not numbers") << QByteArray("[NetFlash]\nServerPort=x\nWaitTimeout=y\n") << "127.0.0.1" << 3230u
                                      << 30000;
     }

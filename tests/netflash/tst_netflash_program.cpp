@@ -72,17 +72,18 @@ class NetflashProgram : public QObject
             return false;
         QFile ini(binDir() + QStringLiteral("/../config/common.ini"));
         return ini.open(QIODevice::WriteOnly | QIODevice::Truncate)
-               && ini.write(QStringLiteral("[LOG]\nLEVEL=0\n\n[NetFlash]\nServerAddress=127.0.0.1\nServerPort=%1\n"
-                                           "WaitTimeout=1000\n")
-                                .arg(m_server->port())
-                                .toUtf8())
-                      > 0;
+            && ini.write(QStringLiteral("[LOG]\nLEVEL=0\n\n[NetFlash]\nServerAddress=127.0.0.1\nServerPort=%1\n"
+                                        "WaitTimeout=1000\n")
+                             .arg(m_server->port())
+                             .toUtf8())
+            > 0;
     }
 
     QString programLog() const
     {
         QString text;
-        for (const QFileInfo& day : QDir(binDir() + QStringLiteral("/log")).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        for (const QFileInfo& day :
+             QDir(binDir() + QStringLiteral("/log")).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot)) {
             QFile file(day.filePath() + QStringLiteral("/log.txt"));
             if (file.open(QIODevice::ReadOnly))
                 text += QString::fromUtf8(file.readAll());
@@ -138,7 +139,8 @@ class NetflashProgram : public QObject
         QThread::msleep(300);
         m_x.save(m_x.screenshot(), shot);
         const QRect box = m_x.geometry(boxes.first());
-        m_x.xdotool({QStringLiteral("mousemove"), QString::number(box.center().x()), QString::number(box.center().y())});
+        m_x.xdotool(
+            {QStringLiteral("mousemove"), QString::number(box.center().x()), QString::number(box.center().y())});
         m_x.key(QStringLiteral("Return"));
         QVERIFY2(waitFor([&] { return m_x.windowsOfProcess(m_program->processId()).size() == before.size(); }, 10000),
                  "the message box stayed");
@@ -148,8 +150,9 @@ private slots:
     void initTestCase()
     {
         // The sample healthy drive as one of the R420E line on VT1.2.0.
-        QVERIFY2(m_machine.addDrive("sda", testing::sampleDriveText("healthy.drive")
-                                               + "firmware = VT1.2.0\nproduct_marker = R420E-SATA3\n"),
+        QVERIFY2(m_machine.addDrive("sda",
+                                    testing::sampleDriveText("healthy.drive")
+                                        + "firmware = VT1.2.0\nproduct_marker = R420E-SATA3\n"),
                  qPrintable(m_machine.error()));
         QVERIFY2(m_machine.start(), qPrintable(m_machine.error()));
         QVERIFY2(startServer(QStringList()), qPrintable(m_server->error()));

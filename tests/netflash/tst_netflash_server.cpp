@@ -125,15 +125,9 @@ private slots:
         QVERIFY2(m_server.start(), qPrintable(m_server.error()));
     }
 
-    void cleanupTestCase()
-    {
-        m_server.stop();
-    }
+    void cleanupTestCase() { m_server.stop(); }
 
-    void init()
-    {
-        m_server.clearLog();
-    }
+    void init() { m_server.clearLog(); }
 
     void offers_data()
     {
@@ -143,21 +137,23 @@ private slots:
         QTest::addColumn<QString>("file"); // empty: nothing newer
         QTest::addColumn<QString>("version");
         QTest::addColumn<int>("length");
-        QTest::newRow("R420E on VT1.2.0") << kVelta512 << QByteArray("VT1.2.0") << QByteArray("R420E-SATA3")
-                                          << "R420E_VT130.sfb" << "VT1.3.0" << 70000;
+        QTest::newRow("R420E on VT1.2.0")
+            << kVelta512 << QByteArray("VT1.2.0") << QByteArray("R420E-SATA3") << "R420E_VT130.sfb"
+            << "VT1.3.0" << 70000;
         QTest::newRow("R420E 1 TB: the newest that applies")
             << QByteArray("VELTA SSD 1TB") << QByteArray("VT1.2.0") << QByteArray("R420E-SATA3") << "R420E_VT1100.sfb"
             << "VT1.10.0" << 40000;
-        QTest::newRow("R420E already on VT1.3.0") << kVelta512 << QByteArray("VT1.3.0") << QByteArray("R420E-SATA3")
-                                                  << QString() << QString() << 0;
+        QTest::newRow("R420E already on VT1.3.0")
+            << kVelta512 << QByteArray("VT1.3.0") << QByteArray("R420E-SATA3") << QString() << QString() << 0;
         QTest::newRow("R420E on a revision the file does not replace")
             << kVelta512 << QByteArray("VT1.0.5") << QByteArray("R420E-SATA3") << QString() << QString() << 0;
         QTest::newRow("R410E") << kVelta512 << QByteArray("VT1.0.0") << QByteArray("xR410E") << "R410E_VT200.bin"
                                << "VT2.0.0" << 65536;
-        QTest::newRow("marker is case-sensitive") << kVelta512 << QByteArray("VT1.2.0") << QByteArray("r420e")
-                                                  << QString() << QString() << 0;
-        QTest::newRow("other disk, old firmware") << QByteArray("OTHER SSD") << QByteArray("VT0.1")
-                                                  << QByteArray("OTHER") << "generic.bin" << "VT0.9.0" << 1000;
+        QTest::newRow("marker is case-sensitive")
+            << kVelta512 << QByteArray("VT1.2.0") << QByteArray("r420e") << QString() << QString() << 0;
+        QTest::newRow("other disk, old firmware")
+            << QByteArray("OTHER SSD") << QByteArray("VT0.1") << QByteArray("OTHER") << "generic.bin"
+            << "VT0.9.0" << 1000;
         QTest::newRow("a disk that says nothing") << QByteArray() << QByteArray() << QByteArray() << "generic.bin"
                                                   << "VT0.9.0" << 1000;
     }
@@ -170,8 +166,9 @@ private slots:
         QFETCH(QString, file);
         QFETCH(QString, version);
         QFETCH(int, length);
-        const QByteArray identify = marker.isEmpty() && model.isEmpty() ? QByteArray(512, '\0')
-                                                                         : identifyBytes(model, "SER1", firmware, marker);
+        const QByteArray identify = marker.isEmpty() && model.isEmpty()
+            ? QByteArray(512, '\0')
+            : identifyBytes(model, "SER1", firmware, marker);
         const Reply reply = ask(m_server.port(), inquiryFor(identify));
         QCOMPARE(reply.rc, 0);
         QCOMPARE(reply.payload.size(), int(kInquiryResponseLength));
@@ -326,15 +323,20 @@ private slots:
     {
         QTest::addColumn<QString>("catalogue"); // "-": no catalogue file
         QTest::addColumn<QString>("message");
-        QTest::newRow("no catalogue") << "-" << "catalogue.conf";
-        QTest::newRow("no entries") << "# nothing here\n" << "no firmware entries";
+        QTest::newRow("no catalogue") << "-"
+                                      << "catalogue.conf";
+        QTest::newRow("no entries") << "# nothing here\n"
+                                    << "no firmware entries";
         QTest::newRow("missing file") << catalogueEntry("a", "absent.bin", "V1") << "cannot read";
         QTest::newRow("file in another folder") << catalogueEntry("a", "../fw.bin", "V1") << "'file' must name";
-        QTest::newRow("no version") << "[a]\nfile = fw.bin\n" << "'version' must have";
+        QTest::newRow("no version") << "[a]\nfile = fw.bin\n"
+                                    << "'version' must have";
         QTest::newRow("version of 12 bytes") << catalogueEntry("a", "fw.bin", "V12345678901") << "'version' must have";
         QTest::newRow("empty firmware") << catalogueEntry("a", "empty.bin", "V1") << "has 0 bytes";
-        QTest::newRow("unknown key") << "[a]\nfile = fw.bin\nversion = V1\ncolour = red\n" << "unknown key 'colour'";
-        QTest::newRow("key outside an entry") << "file = fw.bin\n" << "line 1: expected [name]";
+        QTest::newRow("unknown key") << "[a]\nfile = fw.bin\nversion = V1\ncolour = red\n"
+                                     << "unknown key 'colour'";
+        QTest::newRow("key outside an entry") << "file = fw.bin\n"
+                                              << "line 1: expected [name]";
     }
 
     void catalogueErrors()
@@ -358,12 +360,13 @@ private slots:
         QTest::addColumn<QList<uint>>("offsets"); // chunk requests the server saw
         QTest::newRow("wrong checksum on chunk 2") << QStringList{"--fault", "crc", "--fault-chunk", "2"}
                                                    << int(NET_CRC_ERROR) << QList<uint>{0, 32768, 32768, 32768};
-        QTest::newRow("wrong checksum once") << QStringList{"--fault", "crc", "--fault-chunk", "2", "--fault-times", "1"}
-                                             << 0 << QList<uint>{0, 32768, 32768, 65536};
-        QTest::newRow("length field above 65,536") << QStringList{"--fault", "oversize"} << int(NET_HEADER_INVALID)
-                                                   << QList<uint>{0, 0, 0};
-        QTest::newRow("dropped mid-download") << QStringList{"--fault", "drop", "--fault-chunk", "2"}
-                                              << int(NET_SEND_FAILED) << QList<uint>{0, 32768};
+        QTest::newRow("wrong checksum once")
+            << QStringList{"--fault", "crc", "--fault-chunk", "2", "--fault-times", "1"} << 0
+            << QList<uint>{0, 32768, 32768, 65536};
+        QTest::newRow("length field above 65,536")
+            << QStringList{"--fault", "oversize"} << int(NET_HEADER_INVALID) << QList<uint>{0, 0, 0};
+        QTest::newRow("dropped mid-download")
+            << QStringList{"--fault", "drop", "--fault-chunk", "2"} << int(NET_SEND_FAILED) << QList<uint>{0, 32768};
         QTest::newRow("chunk status") << QStringList{"--fault", "status", "--fault-chunk", "3"}
                                       << int(NET_CHUNK_REFUSED) << QList<uint>{0, 32768, 65536};
         QTest::newRow("short chunk") << QStringList{"--fault", "short", "--fault-chunk", "2"} << int(NET_CHUNK_SHORT)
@@ -385,8 +388,8 @@ private slots:
         char name[kFirmwareNameSize];
         std::memcpy(name, offer.inquiry.name, sizeof name);
         QByteArray out(70000, '\0');
-        QCOMPARE(TcpSendRecvData(address(server.port())).SendDealDownloadFw(name, 70000, short(responseEcho(offer)),
-                                                                             out.data()),
+        QCOMPARE(TcpSendRecvData(address(server.port()))
+                     .SendDealDownloadFw(name, 70000, short(responseEcho(offer)), out.data()),
                  expected);
         if (expected == 0)
             QCOMPARE(out, m_r420e);

@@ -60,8 +60,8 @@ class NetflashUpgrade : public QObject
                      const QStringList& arguments = QStringList(), const QString& version = kOffered)
     {
         return server.addFile(file, bytes)
-               && server.setCatalogue(catalogueEntry("R420E", file, version, "R420E", "VELTA SSD*", "VT1.*"))
-               && server.start(arguments) && m_program.writeSettings(server.port());
+            && server.setCatalogue(catalogueEntry("R420E", file, version, "R420E", "VELTA SSD*", "VT1.*"))
+            && server.start(arguments) && m_program.writeSettings(server.port());
     }
 
     // The plug-in in English with the host's relay of its messages, showing
@@ -100,10 +100,7 @@ private slots:
         qputenv("TMPDIR", m_tmp.path().toUtf8());
     }
 
-    void cleanupTestCase()
-    {
-        m_machine.stop();
-    }
+    void cleanupTestCase() { m_machine.stop(); }
 
     void inquiryCarriesTheDisk_data()
     {
@@ -245,9 +242,9 @@ private slots:
     {
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<QString>("file");
-        QTest::addColumn<QString>("twist"); // what changes between the offer and the click
-        QTest::addColumn<int>("progress");  // where the bar stops
-        QTest::addColumn<int>("result");    // the upgrade's result, logged at info level
+        QTest::addColumn<QString>("twist");  // what changes between the offer and the click
+        QTest::addColumn<int>("progress");   // where the bar stops
+        QTest::addColumn<int>("result");     // the upgrade's result, logged at info level
         QTest::addColumn<QString>("reason"); // what the user is told after "Upgrade failed."
         const QString damaged = QStringLiteral("The update server sent damaged or incomplete data.");
         const QString interrupted = QStringLiteral("The connection to the update server was interrupted.");
@@ -286,7 +283,8 @@ private slots:
         QFETCH(int, result);
         QFETCH(QString, reason);
         UpdateServerProcess server;
-        QVERIFY2(startServer(server, file, testing::firmwareImage(m_payload, true), arguments), qPrintable(server.error()));
+        QVERIFY2(startServer(server, file, testing::firmwareImage(m_payload, true), arguments),
+                 qPrintable(server.error()));
         UpgradeProductFw plugin;
         Watch watch;
         showOffer(plugin, watch, kOffered);

@@ -44,7 +44,8 @@ void TestPlugin::record(const QString& call)
 {
     setProperty("calls", property("calls").toStringList() << call);
     if (QCoreApplication* app = QCoreApplication::instance())
-        app->setProperty("pluginLog", app->property("pluginLog").toStringList() << m_config.name + QLatin1Char(':') + call);
+        app->setProperty("pluginLog",
+                         app->property("pluginLog").toStringList() << m_config.name + QLatin1Char(':') + call);
 }
 
 void TestPlugin::showTexts()
@@ -53,8 +54,8 @@ void TestPlugin::showTexts()
     m_title->setText(displayName());
     const QString none = english ? QStringLiteral("No disk selected") : QStringLiteral("未选择磁盘");
     m_deviceLabel->setText(m_device.isEmpty() ? none : m_device + QLatin1Char('\n') + m_identities.value(m_device));
-    m_messageLabel->setText((english ? QStringLiteral("Messages received: %1") : QStringLiteral("收到消息：%1"))
-                                .arg(m_messages));
+    m_messageLabel->setText(
+        (english ? QStringLiteral("Messages received: %1") : QStringLiteral("收到消息：%1")).arg(m_messages));
     if (m_operationButton != nullptr) {
         if (m_operationRunning)
             m_operationButton->setText(english ? QStringLiteral("Finish operation") : QStringLiteral("结束操作"));
@@ -104,9 +105,10 @@ int TestPlugin::getPluginState(const Device* device)
         return 0;
     }
     record(QStringLiteral("state:") + device->name());
-    m_identities[device->name()] = QStringLiteral("%1\n%2\n%3\n%4\n%5")
-                     .arg(device->modelNmber().trimmed(), device->sn().trimmed(), device->fwVersion().trimmed(),
-                          device->capacity(GB_TYPE_DECIMAL), device->zarnssdflag());
+    m_identities[device->name()] =
+        QStringLiteral("%1\n%2\n%3\n%4\n%5")
+            .arg(device->modelNmber().trimmed(), device->sn().trimmed(), device->fwVersion().trimmed(),
+                 device->capacity(GB_TYPE_DECIMAL), device->zarnssdflag());
     showTexts();
     const bool excluded = !m_config.disableMarker.isEmpty() && device->zarnssdflag().contains(m_config.disableMarker);
     return excluded ? 1 : 0;

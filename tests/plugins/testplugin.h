@@ -10,8 +10,7 @@
 #include <QWidget>
 
 // What makes one test plug-in different from the others.
-struct TestPluginConfig
-{
+struct TestPluginConfig {
     QString name;          // the metadata "name", sent as the sender of messages
     QString englishTitle;  // displayName() in English
     QString chineseTitle;  // displayName() in Chinese (the program starts in Chinese)

@@ -27,8 +27,8 @@ void TestFanout::initTestCase()
     QVERIFY(QDir::setCurrent(treeBin(QStringLiteral(MORVIK_TREE_DEMO))));
     QVERIFY(!PluginManager::Instance()->deviceBusy()); // nothing loaded yet
     PluginManager::Instance()->loadAllPlugins();
-    QCOMPARE(loadedNames(), QStringList({QStringLiteral("Health"), QStringLiteral("Identity"),
-                                         QStringLiteral("Operation")}));
+    QCOMPARE(loadedNames(),
+             QStringList({QStringLiteral("Health"), QStringLiteral("Identity"), QStringLiteral("Operation")}));
     PluginManager::Instance()->initSignalAndSlot();
 }
 
@@ -42,8 +42,9 @@ void TestFanout::relaysToEveryPluginInSerialOrder()
     QVERIFY(QMetaObject::invokeMethod(pluginInstance(QStringLiteral("Operation")), "announce", Q_ARG(int, 5)));
     // Synchronous: delivered to all, the sender included, before the call returned.
     const QString message = QStringLiteral(":recMsg:Operation:EveryPlugins:5");
-    QCOMPARE(pluginLog(), QStringList({QStringLiteral("Health") + message, QStringLiteral("Identity") + message,
-                                       QStringLiteral("Operation") + message}));
+    QCOMPARE(pluginLog(),
+             QStringList({QStringLiteral("Health") + message, QStringLiteral("Identity") + message,
+                          QStringLiteral("Operation") + message}));
 }
 
 void TestFanout::relaysOnceWhenConnectedTwice()
@@ -60,8 +61,8 @@ void TestFanout::fansOutHostEvents()
     manager->volumeChanged();
     manager->currentDeviceChanged(QString());
     for (const QString& name : loadedNames())
-        QCOMPARE(pluginCalls(name), QStringList({QStringLiteral("device:/dev/sdb"), QStringLiteral("volume"),
-                                                 QStringLiteral("device:")}));
+        QCOMPARE(pluginCalls(name),
+                 QStringList({QStringLiteral("device:/dev/sdb"), QStringLiteral("volume"), QStringLiteral("device:")}));
 }
 
 void TestFanout::languageChangesTheTitles()

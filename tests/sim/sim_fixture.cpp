@@ -84,7 +84,7 @@ bool DriveFixture::createFrom(const std::string& text)
 {
     DriveDescription description;
     std::string error;
-    if (!dir_.isValid() || !parseDriveDescription(text, &description, &error)) {
+    if (!m_dir.isValid() || !parseDriveDescription(text, &description, &error)) {
         qWarning("drive description: %s", error.c_str());
         return false;
     }
@@ -93,8 +93,8 @@ bool DriveFixture::createFrom(const std::string& text)
     files.firmware = path("firmware");
     files.logPages = path("logpages");
     files.commandLog = path("commands");
-    drive_.reset(new SimDrive(description, files));
-    if (!drive_->init(&error)) {
+    m_drive.reset(new SimDrive(description, files));
+    if (!m_drive->init(&error)) {
         qWarning("drive init: %s", error.c_str());
         return false;
     }
@@ -114,7 +114,7 @@ SgReply DriveFixture::send(const std::string& cdbHex, SgDirection direction, std
         request.dataLength = data->size();
     }
     request.timeoutMs = timeoutMs;
-    return drive_->handleSgIo(request);
+    return m_drive->handleSgIo(request);
 }
 
 SgReply DriveFixture::sendNoData(const std::string& cdbHex)
@@ -129,7 +129,7 @@ SgReply DriveFixture::sendOut(const std::string& cdbHex, std::vector<uint8_t> da
 
 std::string DriveFixture::path(const std::string& name) const
 {
-    return dir_.filePath(QString::fromStdString(name)).toStdString();
+    return m_dir.filePath(QString::fromStdString(name)).toStdString();
 }
 
 bool DriveFixture::fillImageSector(uint64_t lba, uint8_t value)

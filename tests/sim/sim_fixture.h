@@ -38,14 +38,14 @@ public:
     // Sends `data` to the drive (a copy; the drive does not change it).
     simdrive::SgReply sendOut(const std::string& cdbHex, std::vector<uint8_t> data, uint32_t timeoutMs = 10000);
 
-    simdrive::SimDrive& drive() { return *drive_; }
+    simdrive::SimDrive& drive() { return *m_drive; }
     std::string path(const std::string& name) const;
     bool fillImageSector(uint64_t lba, uint8_t value);
     std::vector<uint8_t> imageSector(uint64_t lba) const;
 
 private:
-    QTemporaryDir dir_;
-    std::unique_ptr<simdrive::SimDrive> drive_;
+    QTemporaryDir m_dir;
+    std::unique_ptr<simdrive::SimDrive> m_drive;
 };
 
 } // namespace simtest

@@ -61,34 +61,34 @@ private:
     QProcessEnvironment testbedEnvironment() const;
     QByteArray runUnderTestbed(const QString& program, const QStringList& arguments);
 
-    SimTestbed* testbed_ = nullptr;
-    SimDrive* sda_ = nullptr;
-    SimDrive* sdb_ = nullptr;
+    SimTestbed* m_testbed = nullptr;
+    SimDrive* m_sda = nullptr;
+    SimDrive* m_sdb = nullptr;
 };
 
 void SimSeam::initTestCase()
 {
-    testbed_ = new SimTestbed;
-    QVERIFY(testbed_->isValid());
+    m_testbed = new SimTestbed;
+    QVERIFY(m_testbed->isValid());
     DriveDescription base;
     std::string error;
     QVERIFY2(parseDriveDescription(kBaseDrive, &base, &error), error.c_str());
-    sda_ = testbed_->addDrive("sda", base, &error);
-    QVERIFY2(sda_ != nullptr, error.c_str());
-    sdb_ = testbed_->addDriveFromFile("sdb", SIMDRIVE_DRIVES_DIR "/healthy.drive", &error);
-    QVERIFY2(sdb_ != nullptr, error.c_str());
-    QVERIFY(testbed_->addDrive("sda", base, &error) == nullptr);
-    QVERIFY(testbed_->addDrive("hda", base, &error) == nullptr);
+    m_sda = m_testbed->addDrive("sda", base, &error);
+    QVERIFY2(m_sda != nullptr, error.c_str());
+    m_sdb = m_testbed->addDriveFromFile("sdb", SIMDRIVE_DRIVES_DIR "/healthy.drive", &error);
+    QVERIFY2(m_sdb != nullptr, error.c_str());
+    QVERIFY(m_testbed->addDrive("sda", base, &error) == nullptr);
+    QVERIFY(m_testbed->addDrive("hda", base, &error) == nullptr);
 }
 
 void SimSeam::cleanupTestCase()
 {
-    delete testbed_; // every probe has ended by now
+    delete m_testbed; // every probe has ended by now
 }
 
 QProcessEnvironment SimSeam::testbedEnvironment() const
 {
-    return simdrive::testbedEnvironment(*testbed_, QProcessEnvironment::systemEnvironment());
+    return simdrive::testbedEnvironment(*m_testbed, QProcessEnvironment::systemEnvironment());
 }
 
 QByteArray SimSeam::runUnderTestbed(const QString& program, const QStringList& arguments)
@@ -111,7 +111,7 @@ QMap<QString, QString> SimSeam::probe(const QStringList& arguments)
 
 void SimSeam::identifyThroughTheSeam()
 {
-    sda_->clearCommandLog();
+    m_sda->clearCommandLog();
     const QMap<QString, QString> out = probe({"/dev/sda", cdbArg(kIdentify), "in", "512", "10000"});
     QCOMPARE(out.value("blk"), QString("1"));
     QCOMPARE(out.value("rdev"), QString("8:0"));
@@ -122,12 +122,12 @@ void SimSeam::identifyThroughTheSeam()
     QCOMPARE(out.value("host"), QString("0x00"));
     QCOMPARE(out.value("resid"), QString("0"));
     const std::vector<uint8_t> data = testing::hexBytes(out.value("data"));
-    const Sector expected = sda_->identifyData();
+    const Sector expected = m_sda->identifyData();
     QCOMPARE(data, std::vector<uint8_t>(expected.begin(), expected.end()));
     QCOMPARE(int(data[55]), int('V')); // "VELTA..." with the first character in the high byte
     QCOMPARE(int(data[54]), int('E'));
 
-    const std::vector<CommandRecord> log = sda_->commandLog();
+    const std::vector<CommandRecord> log = m_sda->commandLog();
     QCOMPARE(log.size(), size_t(1));
     QCOMPARE(log[0].cdb, testing::hexBytes(QString::fromLatin1(kIdentify)));
     QCOMPARE(log[0].direction, SgDirection::FromDevice);
@@ -136,7 +136,7 @@ void SimSeam::identifyThroughTheSeam()
 
     // tools read the same record from the drive's command log file
     std::vector<CommandRecord> fromFile;
-    QVERIFY(CommandLog::readFile(testbed_->commandLogPath("sda"), &fromFile));
+    QVERIFY(CommandLog::readFile(m_testbed->commandLogPath("sda"), &fromFile));
     QVERIFY(!fromFile.empty());
     QCOMPARE(fromFile.back().cdb, log[0].cdb);
     QCOMPARE(fromFile.back().digest, log[0].digest);
@@ -165,25 +165,25 @@ void SimSeam::dataReachesTheDrive()
     QMap<QString, QString> out =
         probe({"/dev/sda", cdbArg("85 0b 06 00 00 00 00 00 00 00 00 00 00 40 f1 00"), "out", "512", "10000", blockHex});
     QCOMPARE(out.value("status"), QString("0x00"));
-    QCOMPARE(int(sda_->securityWord()), 0x0003);
-    QCOMPARE(sda_->commandLog().back().data, block);
+    QCOMPARE(int(m_sda->securityWord()), 0x0003);
+    QCOMPARE(m_sda->commandLog().back().data, block);
 
     out = probe({"/dev/sda", cdbArg("85 07 04 00 00 00 00 00 00 00 00 00 00 40 f3 00"), "none", "0", "10000"});
     QCOMPARE(out.value("status"), QString("0x00"));
     out =
         probe({"/dev/sda", cdbArg("85 0b 06 00 00 00 01 00 00 00 00 00 00 40 f4 00"), "out", "512", "60000", blockHex});
     QCOMPARE(out.value("status"), QString("0x00"));
-    QCOMPARE(int(sda_->securityWord()), 0x0001);
-    QCOMPARE(sda_->commandLog().back().timeoutMs, 60000u);
+    QCOMPARE(int(m_sda->securityWord()), 0x0001);
+    QCOMPARE(m_sda->commandLog().back().timeoutMs, 60000u);
 }
 
 void SimSeam::checkConditionCarriesSense()
 {
     Injection reject;
     QVERIFY(parseInjection(InjectionKind::Reject, "ata:EC", &reject));
-    sdb_->addInjection(reject);
+    m_sdb->addInjection(reject);
     const QMap<QString, QString> out = probe({"/dev/sdb", cdbArg(kIdentify), "in", "512", "10000"});
-    sdb_->clearInjections();
+    m_sdb->clearInjections();
     QCOMPARE(out.value("sgio_rc"), QString("0"));
     QCOMPARE(out.value("status"), QString("0x02"));
     QCOMPARE(out.value("masked"), QString("0x01"));
@@ -196,7 +196,7 @@ void SimSeam::timeoutAnswersAfterTheTimeout()
 {
     Injection timeout;
     QVERIFY(parseInjection(InjectionKind::Timeout, "ata:EC", &timeout));
-    sda_->addInjection(timeout);
+    m_sda->addInjection(timeout);
     QProcess slow;
     slow.setProcessEnvironment(testbedEnvironment());
     QElapsedTimer clock;
@@ -213,7 +213,7 @@ void SimSeam::timeoutAnswersAfterTheTimeout()
 
     const bool finished = slow.waitForFinished(15000);
     const qint64 elapsed = clock.elapsed();
-    sda_->clearInjections();
+    m_sda->clearInjections();
     if (!finished)
         slow.kill();
     QVERIFY2(finished, "the probe hung in SG_IO");

@@ -84,8 +84,8 @@ int TcpSendRecvData::exchange(TcpClient& client, const cilentrequest_s& request,
     unsigned int length = 0;
     for (int attempt = 0; attempt < attempts && rc != NET_SUCCESS; ++attempt) {
         length = unsigned(reply.size());
-        rc = client.sync_send(reinterpret_cast<const char*>(request.bytes), sizeof request.bytes, reply.data(),
-                              &length, lastRequest);
+        rc = client.sync_send(reinterpret_cast<const char*>(request.bytes), sizeof request.bytes, reply.data(), &length,
+                              lastRequest);
     }
     if (rc != NET_SUCCESS)
         return rc;
