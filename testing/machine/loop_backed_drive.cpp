@@ -128,10 +128,10 @@ bool LoopBackedDisk::makeImage()
 {
     QByteArray script("label: dos\n");
     qint64 next = kMiBSectors;
-    for (const PartitionSpec& spec : qAsConst(m_specs)) {
-        const qint64 sectors = sectorsOf(spec.sizeBytes);
+    for (const PartitionSpec& layout : qAsConst(m_specs)) {
+        const qint64 sectors = sectorsOf(layout.sizeBytes);
         m_starts << next;
-        const char* type = spec.fileSystem == QLatin1String("swap") ? "82" : "83";
+        const char* type = layout.fileSystem == QLatin1String("swap") ? "82" : "83";
         script +=
             QStringLiteral("start=%1, size=%2, type=%3\n").arg(next).arg(sectors).arg(QLatin1String(type)).toUtf8();
         next = nextMiB(next + sectors);
@@ -176,24 +176,24 @@ bool LoopBackedDisk::addPartitions()
 
 bool LoopBackedDisk::makeFileSystem(int number)
 {
-    const PartitionSpec& spec = m_specs[number - 1];
+    const PartitionSpec& layout = m_specs[number - 1];
     QString program;
     QStringList args;
-    if (spec.fileSystem == QLatin1String("ext4")) {
+    if (layout.fileSystem == QLatin1String("ext4")) {
         program = QStringLiteral("mkfs.ext4");
         args << QStringLiteral("-q") << QStringLiteral("-F");
-    } else if (spec.fileSystem == QLatin1String("btrfs")) {
+    } else if (layout.fileSystem == QLatin1String("btrfs")) {
         program = QStringLiteral("mkfs.btrfs");
         args << QStringLiteral("-q") << QStringLiteral("-f");
-    } else if (spec.fileSystem == QLatin1String("swap")) {
+    } else if (layout.fileSystem == QLatin1String("swap")) {
         program = QStringLiteral("mkswap");
-    } else if (spec.fileSystem.isEmpty()) {
+    } else if (layout.fileSystem.isEmpty()) {
         return true;
     } else {
-        return fail(QStringLiteral("no maker for the file system ") + spec.fileSystem);
+        return fail(QStringLiteral("no maker for the file system ") + layout.fileSystem);
     }
-    if (!spec.label.isEmpty())
-        args << QStringLiteral("-L") << spec.label;
+    if (!layout.label.isEmpty())
+        args << QStringLiteral("-L") << layout.label;
     QString output;
     if (runCommand(program, args << partitionNode(number), QByteArray(), &output) != 0)
         return fail(program + QStringLiteral(": ") + output);

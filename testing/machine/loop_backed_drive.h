@@ -67,7 +67,7 @@ public:
     QString mountPoint(int number) const { return m_mountPoints.value(number - 1); }
     bool unmount(int number);
     // Where the mount table shows the partition: its mount point, or "/" for
-    // the spec's kRootFileSystem; empty for nowhere (swap included).
+    // a layout whose mount point is kRootFileSystem; empty for nowhere (swap included).
     QString shownMountPoint(int number) const;
     bool shownAsSwap(int number) const { return partitionSpec(number).mountPoint == QLatin1String(kActiveSwap); }
 

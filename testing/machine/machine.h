@@ -55,7 +55,7 @@ public:
     // drive model of descriptionText answers while its blocks are a real
     // loop device with these partitions: /dev/<name>1, ... are real block
     // devices with real file systems (LoopBackedDisk), each shown in the
-    // mount table as its spec's mount point says (and mounted there when
+    // mount table as its layout's mount point says (and mounted there when
     // that is a folder). The drive has the disk's size, whatever sector
     // count the description gives, and sits behind a SATA host (SCSI device,
     // AHCI controller) in sysfs. Tests that mount partitions run in a

@@ -1,11 +1,20 @@
 #include "drive_commands.h"
 
+#include "bytes.h"
 #include "failure_injection.h"
 #include "sim_drive.h"
 
 #include <cstdio>
 
 namespace testing {
+
+QStringList commandBlocks(const std::vector<simdrive::CommandRecord>& log)
+{
+    QStringList blocks;
+    for (const simdrive::CommandRecord& record : log)
+        blocks << hexText(record.cdb);
+    return blocks;
+}
 
 int downloadCommands(const simdrive::SimDrive* drive)
 {

@@ -2,6 +2,7 @@
 // front of simulated drives: what comes back and exactly what reached the drive.
 #include "bus_reply.h"
 #include "bytes.h"
+#include "drive_commands.h"
 #include "machine.h"
 #include "result_codes.h"
 #include "service_log.h"
@@ -217,10 +218,7 @@ private slots:
         QCOMPARE(testing::bytesOf(reply), QByteArray());
 
         const std::vector<CommandRecord> log = m_sda->commandLog();
-        QStringList cdbs;
-        for (const CommandRecord& r : log)
-            cdbs << testing::hexText(r.cdb);
-        QCOMPARE(cdbs, sent);
+        QCOMPARE(testing::commandBlocks(log), sent);
         QCOMPARE(int(log.back().scsiStatus), 0x02); // CHECK CONDITION
         QCOMPARE(int(log.back().ataError), 0x04);   // ABORT
         expectLog(before, {failedLine});

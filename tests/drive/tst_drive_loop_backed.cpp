@@ -87,11 +87,11 @@ FsSize fsSize(const QString& dir)
 
 testing::PartitionSpec partition(qint64 bytes, const QString& fileSystem, const QString& label)
 {
-    testing::PartitionSpec spec;
-    spec.sizeBytes = bytes;
-    spec.fileSystem = fileSystem;
-    spec.label = label;
-    return spec;
+    testing::PartitionSpec layout;
+    layout.sizeBytes = bytes;
+    layout.fileSystem = fileSystem;
+    layout.label = label;
+    return layout;
 }
 
 QByteArray pattern(int size)

@@ -2,6 +2,7 @@
 // result codes, the exact command blocks and data sectors that reach the
 // drive, the drive's state afterwards, and passwords kept out of every log.
 #include "bytes.h"
+#include "drive_commands.h"
 #include "machine.h"
 #include "result_codes.h"
 #include "service_log.h"
@@ -44,14 +45,6 @@ QByteArray securityBlock(const QString& password)
     const QByteArray utf8 = password.toUtf8();
     block.replace(2, utf8.size(), utf8);
     return block;
-}
-
-QStringList cdbsOf(const std::vector<CommandRecord>& log)
-{
-    QStringList cdbs;
-    for (const CommandRecord& r : log)
-        cdbs << testing::hexText(r.cdb);
-    return cdbs;
 }
 
 } // namespace
@@ -179,7 +172,7 @@ private slots:
         m_sda->clearCommandLog();
         QCOMPARE(securityErase(QStringLiteral("/dev/sda"), kWrongPassword), int(SERVICE_ERASE_UNIT_FAILED));
         const std::vector<CommandRecord> log = m_sda->commandLog();
-        QCOMPARE(cdbsOf(log), (QStringList{kErasePrepare, kEraseUnit}));
+        QCOMPARE(testing::commandBlocks(log), (QStringList{kErasePrepare, kEraseUnit}));
         expectBlock(log[1], kWrongPassword);
         QCOMPARE(int(log[1].ataError), 0x04); // ABORT
         QVERIFY(m_sda->securityWord() & kSecurityEnabled);
@@ -196,7 +189,7 @@ private slots:
         QCOMPARE(setPassword(QStringLiteral("/dev/sdb"), kPassword), int(SERVICE_SET_PASSWORD_FAILED));
         QCOMPARE(securityErase(QStringLiteral("/dev/sdb"), kPassword), int(SERVICE_ERASE_PREPARE_FAILED));
         const std::vector<CommandRecord> log = m_frozen->commandLog();
-        QCOMPARE(cdbsOf(log), (QStringList{kSetPassword, kErasePrepare}));
+        QCOMPARE(testing::commandBlocks(log), (QStringList{kSetPassword, kErasePrepare}));
         QCOMPARE(int(log[0].ataError), 0x04);
         QCOMPARE(int(log[1].ataError), 0x04);
         QVERIFY(!(m_frozen->securityWord() & kSecurityEnabled));
@@ -222,7 +215,7 @@ private slots:
         const QStringList before = m_machine.rig().serviceLog();
         m_sda->clearCommandLog();
         QCOMPARE(securityErase(QStringLiteral("/dev/sda"), password), int(SERVICE_PASSWORD_INVALID));
-        QCOMPARE(cdbsOf(m_sda->commandLog()), QStringList{kErasePrepare});
+        QCOMPARE(testing::commandBlocks(m_sda->commandLog()), QStringList{kErasePrepare});
         expectLog(before,
                   {QStringLiteral("securityErase prepare cmd return '0'"),
                    QStringLiteral("securityErase pwd invalid '***'")});
@@ -266,7 +259,7 @@ private slots:
         QCOMPARE(setPassword(QStringLiteral("/dev/sdc"), kPassword), int(SERVICE_OK));
         m_stubborn->clearCommandLog();
         QCOMPARE(securityErase(QStringLiteral("/dev/sdc"), kPassword), int(SERVICE_SECURITY_STILL_ENABLED));
-        QCOMPARE(cdbsOf(m_stubborn->commandLog()), (QStringList{kErasePrepare, kEraseUnit, kIdentify}));
+        QCOMPARE(testing::commandBlocks(m_stubborn->commandLog()), (QStringList{kErasePrepare, kEraseUnit, kIdentify}));
         QVERIFY(m_stubborn->securityWord() & kSecurityEnabled);
     }
 
@@ -279,7 +272,7 @@ private slots:
         const QStringList before = m_machine.rig().serviceLog();
         m_sda->clearCommandLog();
         QCOMPARE(securityErase(QStringLiteral("/dev/sda"), kPassword), int(SERVICE_IDENTIFY_AFTER_ERASE_FAILED));
-        QCOMPARE(cdbsOf(m_sda->commandLog()), (QStringList{kErasePrepare, kEraseUnit, kIdentify}));
+        QCOMPARE(testing::commandBlocks(m_sda->commandLog()), (QStringList{kErasePrepare, kEraseUnit, kIdentify}));
         QVERIFY(!(m_sda->securityWord() & kSecurityEnabled)); // the erase itself went through
         expectLog(before, {QStringLiteral("getidentify info failed")});
         const QString returned = QStringLiteral("getidentify info devname '/dev/sda', ptltype '0', return '");

@@ -4,6 +4,7 @@
 // and nothing else, and the caller gets the failure value.
 #include "bus_reply.h"
 #include "bytes.h"
+#include "drive_commands.h"
 #include "machine.h"
 #include "service_log.h"
 
@@ -28,14 +29,6 @@ QByteArray expectedPage()
     QByteArray page(512, char(0xA5));
     page.replace(0, 8, QByteArray::fromHex("564C464401000002"));
     return page;
-}
-
-QStringList cdbsOf(const std::vector<CommandRecord>& log)
-{
-    QStringList cdbs;
-    for (const CommandRecord& r : log)
-        cdbs << testing::hexText(r.cdb);
-    return cdbs;
 }
 
 } // namespace
@@ -101,7 +94,7 @@ private slots:
         const QDBusMessage reply = m_machine.call(QStringLiteral("getFd"), {QStringLiteral("/dev/") + drive, protocol});
         QVERIFY(testing::isAnswer(reply));
         QCOMPARE(testing::bytesOf(reply), page ? expectedPage() : QByteArray());
-        QCOMPARE(cdbsOf(disk->commandLog()), commands);
+        QCOMPARE(testing::commandBlocks(disk->commandLog()), commands);
     }
 
     // The log tells why no page came back.

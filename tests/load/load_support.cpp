@@ -1,6 +1,7 @@
 #include "load_support.h"
 
 #include "failure_injection.h"
+#include "machine.h"
 #include "servicerig.h"
 #include "sim_drive.h"
 #include "smart_pages.h"
@@ -30,6 +31,16 @@ void putLittle32(unsigned char* at, uint32_t value)
 }
 
 } // namespace
+
+bool addDownloadDrives(testing::Machine& machine)
+{
+    return machine.addDriveFile(QStringLiteral("sda"), QStringLiteral("healthy.drive"))
+        && machine.addDrive(QStringLiteral("sdb"),
+                            testing::driveText(QStringLiteral("attr = 9,0x0032,100,100,1520\n"
+                                                              "attr = 202,0x0030,96,96,4\n"
+                                                              "threshold = 9,0\nthreshold = 202,10\n"
+                                                              "max_firmware_size = 33554432\n")));
+}
 
 DriveAnswers answersOf(const QString& device, const simdrive::SimDrive& drive)
 {

@@ -15,6 +15,10 @@ namespace simdrive {
 class SimDrive;
 }
 
+namespace testing {
+class Machine;
+}
+
 namespace loadtest {
 
 // What a drive's own state says the service must answer for it.
@@ -26,6 +30,11 @@ struct DriveAnswers {
 };
 
 DriveAnswers answersOf(const QString& device, const simdrive::SimDrive& drive);
+
+// The drives of the download tests: /dev/sda the healthy sample drive, and
+// /dev/sdb a healthy drive whose firmware buffer takes 32 MiB. On failure the
+// machine's error() says why.
+bool addDownloadDrives(testing::Machine& machine);
 
 // Writes a DOS partition table with `count` (1 to 4) primary partitions of
 // 1 MiB each into sector 0 of a drive's image file.

@@ -60,15 +60,7 @@ private slots:
     void initTestCase()
     {
         QVERIFY(m_files.isValid());
-        QVERIFY2(m_machine.addDriveFile(QStringLiteral("sda"), QStringLiteral("healthy.drive")),
-                 qPrintable(m_machine.error()));
-        // The healthy drive with a firmware buffer for 32 MiB.
-        QVERIFY2(m_machine.addDrive(QStringLiteral("sdb"),
-                                    testing::driveText(QStringLiteral("attr = 9,0x0032,100,100,1520\n"
-                                                                      "attr = 202,0x0030,96,96,4\n"
-                                                                      "threshold = 9,0\nthreshold = 202,10\n"
-                                                                      "max_firmware_size = 33554432\n"))),
-                 qPrintable(m_machine.error()));
+        QVERIFY2(addDownloadDrives(m_machine), qPrintable(m_machine.error()));
         QVERIFY2(m_machine.start(), qPrintable(m_machine.error()));
         m_sda = answersOf(QStringLiteral("/dev/sda"), *m_machine.drive(QStringLiteral("sda")));
         m_sdb = answersOf(QStringLiteral("/dev/sdb"), *m_machine.drive(QStringLiteral("sdb")));

@@ -19,10 +19,10 @@ const char kByPath[] = "/dev/disk/by-path/pci-0000:00:1f.2-ata-1";
 
 testing::PartitionSpec roomyPartition()
 {
-    testing::PartitionSpec spec;
-    spec.sizeBytes = 4096LL * kMiB;
-    spec.fileSystem = QStringLiteral("ext4");
-    return spec;
+    testing::PartitionSpec layout;
+    layout.sizeBytes = 4096LL * kMiB;
+    layout.fileSystem = QStringLiteral("ext4");
+    return layout;
 }
 
 } // namespace
