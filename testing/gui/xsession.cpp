@@ -78,6 +78,19 @@ bool XSession::start(QString* error)
     }
     m_display = QLatin1Char(':') + QString::fromLatin1(number.trimmed());
 
+    // A loaded machine (a sanitizer build beside the load tests) can keep the
+    // tray host from mapping its panel for a long while, or make it give up:
+    // it gets a minute of its own and is started again once if it ends.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (startTray(env, error))
+            return true;
+        finish(m_tray);
+    }
+    return false;
+}
+
+bool XSession::startTray(const QProcessEnvironment& env, QString* error)
+{
     m_tray = startTied(QStringLiteral("trayer"),
                        {QStringLiteral("--edge"), QStringLiteral("bottom"), QStringLiteral("--align"),
                         QStringLiteral("right"), QStringLiteral("--widthtype"), QStringLiteral("pixel"),
@@ -89,9 +102,16 @@ bool XSession::start(QString* error)
         *error = QStringLiteral("trayer did not start");
         return false;
     }
+    QElapsedTimer timer;
+    timer.start();
     while (windowsNamed(QStringLiteral("^panel$")).isEmpty()) {
-        if (timer.elapsed() > 20000 || m_tray->state() != QProcess::Running) {
-            *error = QStringLiteral("the tray host did not show its panel");
+        if (m_tray->state() != QProcess::Running) {
+            *error = QStringLiteral("the tray host ended before it showed its panel: ")
+                + QString::fromLocal8Bit(m_tray->readAllStandardError()).trimmed();
+            return false;
+        }
+        if (timer.elapsed() > 60000) {
+            *error = QStringLiteral("the tray host did not show its panel within a minute");
             return false;
         }
         QThread::msleep(100);

@@ -52,6 +52,8 @@ public:
                                                const QProcessEnvironment& env, const QString& logFile);
 
 private:
+    bool startTray(const QProcessEnvironment& env, QString* error);
+
     std::unique_ptr<QProcess> m_xvfb;
     std::unique_ptr<QProcess> m_tray;
     QString m_display;
