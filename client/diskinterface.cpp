@@ -1,6 +1,7 @@
 #include "diskinterface.h"
 
 #include "comveltamorvikdbusinterface.h"
+#include "erase_reply_timeout.h"
 
 #include <QDBusConnection>
 #include <QDBusPendingReply>
@@ -108,7 +109,10 @@ int DiskInterface::setPassword(const QString& dev, const QString& pwd, int proto
 
 int DiskInterface::securityErase(const QString& dev, const QString& pwd, int protocoltype)
 {
-    return intCall([&] { return m_proxy->securityErase(dev, pwd, protocoltype); }, SECURITY_ERASE_TIMEOUT_MS);
+    // The erase runs as long as the drive's own estimate says; the service
+    // waits for it that long, so the answer is awaited that long and more.
+    const int timeoutMs = securityEraseReplyTimeoutMs(getIdentify(dev, protocoltype), ADMIN_CALL_TIMEOUT_MS);
+    return intCall([&] { return m_proxy->securityErase(dev, pwd, protocoltype); }, timeoutMs);
 }
 
 QByteArray DiskInterface::getDiskInfo(const QString& dev)

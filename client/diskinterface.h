@@ -39,14 +39,13 @@ public:
     // for an administrator to type a password; had the client given up by
     // then, it would report a failure while the service goes on to act (set
     // the password, erase, trim, scan). 30 minutes cover the wait and
-    // fstrim on every mounted file system; an erase runs 10 + 60 + 10
-    // seconds of commands at most. A firmware piece may take its full
+    // fstrim on every mounted file system. A firmware piece may take its full
     // 10-second command timeout: 90 minutes cover 16 MiB sent in 32 KiB
-    // pieces at that pace. The calls that only read keep the bus default of
-    // 25 seconds.
+    // pieces at that pace. A secure erase runs as long as the drive's own
+    // estimate says (securityEraseReplyTimeoutMs). The calls that only read
+    // keep the bus default of 25 seconds.
     static const int ADMIN_CALL_TIMEOUT_MS = 30 * 60 * 1000;
     static const int UPDATE_FW_TIMEOUT_MS = 90 * 60 * 1000;
-    static const int SECURITY_ERASE_TIMEOUT_MS = ADMIN_CALL_TIMEOUT_MS;
 
     static DiskInterface* GetInstance();
 

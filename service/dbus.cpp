@@ -2,10 +2,7 @@
 
 #include "DiskErrorScan.h"
 #include "HotPlugThread.h"
-#include "policykithelper.h"
 #include "servicelog.h"
-
-#include <QDBusMessage>
 
 dbus::dbus(QObject* parent)
     : QObject(parent)
@@ -20,14 +17,6 @@ dbus::dbus(QObject* parent)
     connect(m_hotPlugThread, &HotPlugThread::thread_hotplus_signal, this, &dbus::thread_hotplus_slot);
     // The scan thread starts with each scan (diskScan).
     m_hotPlugThread->start(QThread::InheritPriority);
-}
-
-bool dbus::callerAuthorized(const char* actionId)
-{
-    // Only a bus caller can be judged; an in-process call has no subject.
-    if (!calledFromDBus())
-        return false;
-    return PolicyKitHelper::instance()->checkAuthorization(QString::fromLatin1(actionId), message().service());
 }
 
 void dbus::slot_result_ready(qulonglong size, int status)

@@ -32,7 +32,10 @@ QByteArray dbus::getSysteminfo(QString sysdevname)
 
 QByteArray dbus::getDiskinfo(QString devname)
 {
-    return guarded(MORVIK_ACTION_READ, refusal_line("getDiskinfo AUTHOR_FAILED"), QByteArray(), [devname] {
+    // fdisk reads the disk: not while other work uses it.
+    const Guard guard =
+        Guard::reads("getDiskinfo", MORVIK_ACTION_READ, refusal_line("getDiskinfo AUTHOR_FAILED"), devname);
+    return guarded(guard, QByteArray(), QByteArray(), [devname] {
         service_log(LOG_WARNING, "getDiskinfo start");
         return drive_information_record(devname);
     });

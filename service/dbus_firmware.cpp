@@ -22,6 +22,9 @@ int upgradeFirmware(const QString& devname, const QString& fwpath, int protoclty
 
 int dbus::updateFW(QString devname, QString fwpath, int protocltype)
 {
-    return guarded(MORVIK_ACTION_MODIFY, refusal_line("updateFW AUTHOR_FAILED"), SERVICE_NOT_AUTHORIZED,
+    // Minutes of DOWNLOAD MICROCODE pieces: on a worker, with the disk in use.
+    const Guard guard =
+        Guard::changes("updateFW", MORVIK_ACTION_MODIFY, refusal_line("updateFW AUTHOR_FAILED"), devname);
+    return guarded(guard, int(SERVICE_NOT_AUTHORIZED), int(SERVICE_DISK_BUSY),
                    [devname, fwpath, protocltype] { return upgradeFirmware(devname, fwpath, protocltype); });
 }

@@ -86,16 +86,21 @@ QByteArray smartSector(const char* method, unsigned feature, const QByteArray& n
 
 QByteArray dbus::getIdentify(QString devname, int protocoltype)
 {
-    return guarded(MORVIK_ACTION_READ, refusal_line("getidentify AUTHOR_FAILED '%d'", SERVICE_NOT_AUTHORIZED),
-                   QByteArray(), [devname, protocoltype] { return identifySector(devname, protocoltype); });
+    // A disk in use gets no command in between the ones of its work.
+    const Guard guard = Guard::reads("getIdentify", MORVIK_ACTION_READ,
+                                     refusal_line("getidentify AUTHOR_FAILED '%d'", SERVICE_NOT_AUTHORIZED), devname);
+    return guarded(guard, QByteArray(), QByteArray(),
+                   [devname, protocoltype] { return identifySector(devname, protocoltype); });
 }
 
 QByteArray dbus::readSmartPage(const char* method, unsigned feature, const QString& devname, int protocltype)
 {
     const QByteArray name = devname.toUtf8();
     service_log(LOG_WARNING, "%s devname '%s', ptltype '%d'", method, name.constData(), protocltype);
-    return guarded(MORVIK_ACTION_READ, refusal_line("%s AUTHOR_FAILED '%d'", method, AUTHORIZATION_REFUSED_ANSWER),
-                   QByteArray(),
+    const Guard guard =
+        Guard::reads(method, MORVIK_ACTION_READ,
+                     refusal_line("%s AUTHOR_FAILED '%d'", method, AUTHORIZATION_REFUSED_ANSWER), devname);
+    return guarded(guard, QByteArray(), QByteArray(),
                    [method, feature, name, protocltype] { return smartSector(method, feature, name, protocltype); });
 }
 

@@ -5,6 +5,7 @@
 #include "ata_security.h"
 #include "authorization.h"
 #include "disk_handle.h"
+#include "erase_time.h"
 #include "identify.h"
 #include "protocol_lookup.h"
 #include "result_codes.h"
@@ -16,7 +17,6 @@ namespace {
 
 const char kMask[] = "***";
 const uint32_t kCommandTimeout = 10;
-const uint32_t kEraseTimeout = 60;
 
 // Reads IDENTIFY again after an erase; 0 and the sector on success.
 int identifyAfterErase(const QString& devname, int protocltype, QByteArray* sector)
@@ -60,10 +60,33 @@ int setUserPassword(const QString& devname, const QString& pwd, int protocltype)
     return status != PROTOCOL_OK ? SERVICE_SET_PASSWORD_FAILED : SERVICE_OK;
 }
 
+// How long ERASE UNIT may run on the drive open at handle: its own estimate
+// from IDENTIFY word 89 with a margin, or a generous default when it gives
+// none. A timeout cuts the erase off and leaves the drive locked with its
+// password set, so the wait errs on the long side.
+uint32_t eraseUnitTimeout(PPROTOCOL_FUNC_S protocol, int handle)
+{
+    QByteArray identify(IDENTIFY_SECTOR_SIZE, '\0');
+    const int status = identify_open_disk(protocol, handle, identify.data());
+    const uint32_t minutes = status == PROTOCOL_OK
+        ? erase_estimate_minutes(reinterpret_cast<const unsigned char*>(identify.constData()), identify.size())
+        : 0;
+    const uint32_t timeout = erase_unit_timeout_seconds(minutes);
+    if (minutes == 0)
+        service_log(LOG_WARNING, "securityErase no erase time from the drive (identify '%d'), timeout '%u' s", status,
+                    timeout);
+    else
+        service_log(LOG_WARNING, "securityErase erase time '%u' min, timeout '%u' s", minutes, timeout);
+    return timeout;
+}
+
 // ERASE PREPARE, the password check, ERASE UNIT and the identify check.
+// IDENTIFY for the erase time comes first: ERASE UNIT must follow ERASE
+// PREPARE with no other command between them.
 int eraseWithOpenHandle(PPROTOCOL_FUNC_S protocol, int handle, const QString& devname, const QString& pwd,
                         int protocltype)
 {
+    const uint32_t eraseTimeout = eraseUnitTimeout(protocol, handle);
     int status = ata_security_command(protocol, handle, ATA_SECURITY_ERASE_PREPARE, nullptr, 0, kCommandTimeout);
     service_log(LOG_WARNING, "securityErase prepare cmd return '%d'", status);
     if (status != PROTOCOL_OK) {
@@ -75,7 +98,7 @@ int eraseWithOpenHandle(PPROTOCOL_FUNC_S protocol, int handle, const QString& de
         service_log(LOG_WARNING, "securityErase pwd invalid '%s'", kMask);
         return SERVICE_PASSWORD_INVALID;
     }
-    status = ata_security_command(protocol, handle, ATA_SECURITY_ERASE_UNIT, &block, 1, kEraseTimeout);
+    status = ata_security_command(protocol, handle, ATA_SECURITY_ERASE_UNIT, &block, 1, eraseTimeout);
     service_log(LOG_WARNING, "securityErase cmd return '%d'", status);
     if (status != PROTOCOL_OK) {
         service_log(LOG_WARNING, "securityErase cmd failed");
@@ -109,8 +132,10 @@ int dbus::setPassword(QString devname, QString pwd, int protocltype)
 {
     service_log(LOG_WARNING, "setPassword devname '%s', pwd '%s', ptltype '%d'", devname.toUtf8().constData(), kMask,
                 protocltype);
-    return guarded(MORVIK_ACTION_MODIFY, refusal_line("setPassword AUTHOR_FAILED '%d'", AUTHORIZATION_REFUSED_ANSWER),
-                   SERVICE_NOT_AUTHORIZED,
+    const Guard guard =
+        Guard::changes("setPassword", MORVIK_ACTION_MODIFY,
+                       refusal_line("setPassword AUTHOR_FAILED '%d'", AUTHORIZATION_REFUSED_ANSWER), devname);
+    return guarded(guard, int(SERVICE_NOT_AUTHORIZED), int(SERVICE_DISK_BUSY),
                    [devname, pwd, protocltype] { return setUserPassword(devname, pwd, protocltype); });
 }
 
@@ -118,7 +143,10 @@ int dbus::securityErase(QString devname, QString pwd, int protocltype)
 {
     service_log(LOG_WARNING, "securityErase devname '%s', pwd '%s', ptltype '%d'", devname.toUtf8().constData(), kMask,
                 protocltype);
-    return guarded(MORVIK_ACTION_MODIFY, refusal_line("securityErase AUTHOR_FAILED '%d'", AUTHORIZATION_REFUSED_ANSWER),
-                   SERVICE_NOT_AUTHORIZED,
+    // Minutes to hours: on a worker, with the disk in use meanwhile.
+    const Guard guard =
+        Guard::changes("securityErase", MORVIK_ACTION_MODIFY,
+                       refusal_line("securityErase AUTHOR_FAILED '%d'", AUTHORIZATION_REFUSED_ANSWER), devname);
+    return guarded(guard, int(SERVICE_NOT_AUTHORIZED), int(SERVICE_DISK_BUSY),
                    [devname, pwd, protocltype] { return eraseWithPassword(devname, pwd, protocltype); });
 }

@@ -80,6 +80,10 @@ QByteArray dbus::getFd(QString devname, int protocoltype)
 {
     const QByteArray name = devname.toUtf8();
     service_log(LOG_WARNING, "getFd info devname '%s', ptltype '%d'", name.constData(), protocoltype);
-    return guarded(MORVIK_ACTION_READ, refusal_line("getFD AUTHOR_FAILED '%d'", AUTHORIZATION_REFUSED_ANSWER),
-                   QByteArray(), [name, protocoltype] { return fdPage(name, protocoltype); });
+    // IDENTIFY, then the vendor command with its 60-second timeout: on a
+    // worker, with the disk in use, so that no other command sequence cuts in.
+    const Guard guard =
+        Guard::reads("getFd", MORVIK_ACTION_READ,
+                     refusal_line("getFD AUTHOR_FAILED '%d'", AUTHORIZATION_REFUSED_ANSWER), devname, Run::OnWorker);
+    return guarded(guard, QByteArray(), QByteArray(), [name, protocoltype] { return fdPage(name, protocoltype); });
 }

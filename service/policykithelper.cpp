@@ -1,7 +1,18 @@
 #include "policykithelper.h"
 
-#include <PolkitQt1/Authority>
-#include <PolkitQt1/Subject>
+#include "polkit_request.h"
+
+#include <QDBusConnection>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+
+namespace {
+
+// An administrator may take a while to type a password; the clients wait
+// 30 minutes for the answer of a call that needs one, and so does this.
+const int kCheckTimeoutMs = 30 * 60 * 1000;
+
+} // namespace
 
 PolicyKitHelper* PolicyKitHelper::instance()
 {
@@ -9,20 +20,18 @@ PolicyKitHelper* PolicyKitHelper::instance()
     return &helper;
 }
 
-bool PolicyKitHelper::checkAuthorization(const QString& actionId, const QString& callerBusName)
+void PolicyKitHelper::checkAuthorization(const QString& actionId, const QString& callerBusName, QObject* context,
+                                         std::function<void(bool)> done)
 {
-    if (callerBusName.isEmpty())
-        return false;
-    PolkitQt1::Authority* authority = PolkitQt1::Authority::instance();
-    // The authority refuses every check while it holds the error of an
-    // earlier one (a caller that left the bus before its call was taken up,
-    // polkitd restarting), so each check starts from a clean state and
-    // leaves one behind.
-    authority->clearError();
-    const PolkitQt1::SystemBusNameSubject subject(callerBusName);
-    const PolkitQt1::Authority::Result result =
-        authority->checkAuthorizationSync(actionId, subject, PolkitQt1::Authority::AllowUserInteraction);
-    const bool failed = authority->hasError();
-    authority->clearError();
-    return !failed && result == PolkitQt1::Authority::Yes;
+    if (callerBusName.isEmpty()) {
+        done(false);
+        return;
+    }
+    const QDBusPendingCall pending =
+        QDBusConnection::systemBus().asyncCall(polkit_check_message(actionId, callerBusName), kCheckTimeoutMs);
+    QDBusPendingCallWatcher* watcher = new QDBusPendingCallWatcher(pending, context);
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, context, [watcher, done] {
+        done(polkit_check_authorized(watcher->reply()));
+        watcher->deleteLater();
+    });
 }

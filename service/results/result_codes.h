@@ -21,6 +21,7 @@ enum ServiceResult : int {
     SERVICE_FIRMWARE_UPGRADE_FAILED = 14,
     SERVICE_SCAN_REJECTED = 17,       // scan parameters rejected, or a scan runs
     SERVICE_SCAN_STOP_REQUESTED = 21, // the normal answer of diskScanStop
+    SERVICE_DISK_BUSY = 22,           // another call is changing the disk; nothing was sent
 };
 
 // Integer result of a client call that got no answer from the service (no

@@ -141,6 +141,10 @@ KeyResult applySecurityKey(const std::string& key, const std::string& value, Sec
         return result(setNumber(value, 0xFFFF, &s->masterIdentifier));
     if (key == "erase_minutes")
         return result(setNumber(value, 508, &s->eraseMinutes));
+    if (key == "erase_time_word")
+        return result(s->eraseTimeWordSet = setNumber(value, 0xFFFF, &s->eraseTimeWord));
+    if (key == "enhanced_erase_time_word")
+        return result(setNumber(value, 0xFFFF, &s->enhancedEraseTimeWord));
     if (key == "erase_keeps_security")
         return result(parseBool(value, &s->eraseKeepsEnabled));
     return KeyResult::Unknown;

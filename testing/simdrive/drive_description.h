@@ -34,6 +34,11 @@ struct SecuritySetup {
     std::string masterPassword; // empty: no master password
     uint16_t masterIdentifier = 0xFFFE;
     unsigned eraseMinutes = 2;
+    // Words 89 and 90 as they are, overriding eraseMinutes for word 89: the
+    // extended format (bit 15), 0 for no estimate, reserved bits.
+    bool eraseTimeWordSet = false;
+    uint16_t eraseTimeWord = 0;
+    uint16_t enhancedEraseTimeWord = 0;
     bool eraseKeepsEnabled = false; // faulty firmware: ERASE UNIT leaves security enabled
 };
 
@@ -46,6 +51,7 @@ struct SecuritySetup {
 //   security_level                            high or maximum
 //   password, master_password                 up to 32 bytes; master_password_id
 //   erase_minutes                             normal security erase time (word 89)
+//   erase_time_word, enhanced_erase_time_word words 89 and 90 as they are (numbers)
 //   erase_keeps_security                      yes/no: a faulty drive whose ERASE UNIT succeeds
 //                                             but leaves security enabled
 //   attr = id,flags,current,worst,raw[,vendor]   one line per SMART attribute

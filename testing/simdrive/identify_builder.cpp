@@ -28,10 +28,13 @@ uint16_t sataCapabilities(unsigned speed)
     return word;
 }
 
-// Word 89: time of a normal security erase in 2-minute units.
-uint16_t eraseTimeWord(unsigned minutes)
+// Word 89: time of a normal security erase in 2-minute units, or the word
+// the description gives.
+uint16_t eraseTimeWord(const SecuritySetup& security)
 {
-    return static_cast<uint16_t>(std::min(254u, (minutes + 1) / 2));
+    if (security.eraseTimeWordSet)
+        return security.eraseTimeWord;
+    return static_cast<uint16_t>(std::min(254u, (security.eraseMinutes + 1) / 2));
 }
 
 void putLegacyWords(Sector* s, uint64_t sectors)
@@ -100,7 +103,8 @@ Sector buildIdentify(const DriveDescription& d, const IdentifyState& state)
     putWord(&s, 76, sataCapabilities(d.sataSpeed));
     putWord(&s, 77, static_cast<uint16_t>((d.sataSpeed & 7) << 1)); // current signalling speed
     putFeatureWords(&s, state, d.security.supported);
-    putWord(&s, 89, d.security.supported ? eraseTimeWord(d.security.eraseMinutes) : 0);
+    putWord(&s, 89, d.security.supported ? eraseTimeWord(d.security) : 0);
+    putWord(&s, 90, d.security.supported ? d.security.enhancedEraseTimeWord : 0);
     putWord(&s, 92, state.masterIdentifier);
     putQuad(&s, 100, d.sectors);
     putWord(&s, 106, 0x4000);

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstddef>
 #include <cstring>
+#include <memory>
 
 namespace simdrive {
 
@@ -120,6 +121,37 @@ void completeAfter(PendingSgIo* pending, uint32_t delayMs)
     g_source_unref(source);
 }
 
+// A held answer, completed on umockdev's worker context once the test
+// releases it; dropped with the drive when it never is.
+class ParkedAnswer
+{
+public:
+    explicit ParkedAnswer(PendingSgIo* pending)
+        : m_pending(pending)
+        , m_context(g_main_context_ref_thread_default())
+    {
+    }
+    ~ParkedAnswer()
+    {
+        delete m_pending;
+        g_main_context_unref(m_context);
+    }
+    ParkedAnswer(const ParkedAnswer&) = delete;
+    ParkedAnswer& operator=(const ParkedAnswer&) = delete;
+
+    void complete()
+    {
+        PendingSgIo* pending = m_pending;
+        m_pending = nullptr;
+        if (pending != nullptr)
+            g_main_context_invoke_full(m_context, G_PRIORITY_DEFAULT, completeLater, pending, destroyPending);
+    }
+
+private:
+    PendingSgIo* m_pending;
+    GMainContext* m_context;
+};
+
 gboolean answerSgIo(SimDrive* drive, UMockdevIoctlClient* client)
 {
     PendingSgIo* p = new PendingSgIo;
@@ -134,6 +166,11 @@ gboolean answerSgIo(SimDrive* drive, UMockdevIoctlClient* client)
     }
     const SgReply reply = drive->handleSgIo(request);
     fillHeader(p, reply);
+    if (reply.held) {
+        std::shared_ptr<ParkedAnswer> parked = std::make_shared<ParkedAnswer>(p);
+        drive->parkHeldAnswer([parked] { parked->complete(); });
+        return TRUE;
+    }
     if (reply.delayMs > 0) {
         completeAfter(p, reply.delayMs);
         return TRUE;

@@ -38,6 +38,9 @@ struct SgReply {
     // Non-zero: the request must be completed only after this many
     // milliseconds (a command that runs into its timeout).
     uint32_t delayMs = 0;
+    // The answer is held back until the test releases it
+    // (SimDrive::holdNextAnswer); the bridge parks it with parkHeldAnswer.
+    bool held = false;
 };
 
 // The data phase as a command handler sees it.

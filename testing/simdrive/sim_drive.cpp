@@ -66,6 +66,12 @@ SgReply SimDrive::answer(const SgRequest& request)
     const CommandResult result = execute(request);
     record(request, result, kDidOk);
     SgReply reply;
+    if (m_holdArmed && m_holdMatcher.matches(commandKeyOf(request.cdb, request.cdbLength))) {
+        m_holdArmed = false;
+        m_holding = true;
+        m_released = false;
+        reply.held = true;
+    }
     reply.status = result.status;
     reply.maskedStatus = result.status >> 1;
     reply.sense = result.sense;
@@ -140,6 +146,47 @@ void SimDrive::clearCommandLog()
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_log.clear();
+}
+
+void SimDrive::holdNextAnswer(const CommandMatcher& matcher)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_holdMatcher = matcher;
+    m_holdArmed = true;
+}
+
+bool SimDrive::holdingAnswer() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_holding;
+}
+
+void SimDrive::releaseHeldAnswer()
+{
+    std::function<void()> complete;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (!m_holding)
+            return;
+        m_holding = false;
+        m_released = true;
+        complete = std::move(m_parked);
+        m_parked = nullptr;
+    }
+    if (complete)
+        complete();
+}
+
+void SimDrive::parkHeldAnswer(std::function<void()> complete)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (!m_released) {
+            m_parked = std::move(complete);
+            return;
+        }
+    }
+    complete();
 }
 
 void SimDrive::addInjection(const Injection& injection)

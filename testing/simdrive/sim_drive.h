@@ -43,6 +43,19 @@ public:
     // an exact point of a command sequence. An empty function removes it.
     void setCommandHook(std::function<void(const CommandRecord&)> hook);
 
+    // Holds back the answer to the next command that matcher accepts (named
+    // as the injections name commands, "ata:F4"): the drive carries the
+    // command out at once, but its caller gets the answer only after
+    // releaseHeldAnswer(), so that a test can act while the command is in
+    // flight. The drive's other requests are answered meanwhile.
+    void holdNextAnswer(const CommandMatcher& matcher);
+    // True from the arrival of the held command until its release.
+    bool holdingAnswer() const;
+    void releaseHeldAnswer();
+    // For the SG_IO bridge: complete() hands the held answer to its caller;
+    // it runs once the answer is released, at once when it already was.
+    void parkHeldAnswer(std::function<void()> complete);
+
     void addInjection(const Injection& injection);
     void addBadSectors(const SectorRange& range);
     void clearInjections();
@@ -66,6 +79,11 @@ private:
     std::unique_ptr<DriveParts> m_parts;
     CommandLog m_log;
     std::function<void(const CommandRecord&)> m_hook;
+    bool m_holdArmed = false;
+    CommandMatcher m_holdMatcher;
+    bool m_holding = false;
+    bool m_released = false;
+    std::function<void()> m_parked;
 };
 
 } // namespace simdrive

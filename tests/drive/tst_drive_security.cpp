@@ -24,6 +24,8 @@ const char kSetPassword[] = "85 0b 06 00 00 00 00 00 00 00 00 00 00 40 f1 00";
 const char kErasePrepare[] = "85 07 04 00 00 00 00 00 00 00 00 00 00 40 f3 00";
 const char kEraseUnit[] = "85 0b 06 00 00 00 01 00 00 00 00 00 00 40 f4 00";
 const char kIdentify[] = "85 08 0e 00 00 00 01 00 00 00 00 00 00 00 ec 00";
+// IDENTIFY as the plain SCSI protocol sends it, without a sector count.
+const char kIdentifyNoCount[] = "85 08 0e 00 00 00 00 00 00 00 00 00 00 00 ec 00";
 
 const uint16_t kSecurityEnabled = 0x0002;
 
@@ -36,6 +38,22 @@ const QString kCjk10 = QString::fromUtf8("\xe5\xaf\x86\xe7\xa0\x81\xe4\xbf\x9d\x
                                          "\xe5\xae\x89\xe5\x85\xa8\xe9\x94\x81\xe5\xae\x9a");
 const QString kCjk11 = kCjk10 + QString::fromUtf8("\xe9\x92\xa5");
 const QString kRefusedPassword = QStringLiteral("n0b0dy-s-secret");
+
+// Drives that give their erase time in IDENTIFY words 89 (normal erase) and
+// 90 (enhanced erase) as these words say.
+struct EraseTimeDrive {
+    const char* name;
+    uint16_t word89;
+    uint16_t word90;
+};
+const EraseTimeDrive kEraseTimeDrives[] = {
+    {"sdd", 0x000F, 0},      // 15 units: 30 minutes
+    {"sde", 0x0A05, 0},      // normal format: bits 8-14 are not part of it
+    {"sdf", 0x8100, 0},      // extended format: 256 units, 512 minutes
+    {"sdg", 0x0000, 0},      // no estimate
+    {"sdh", 0x0001, 0x00FF}, // 2 minutes; the enhanced erase 510
+    {"sdi", 0xFFFF, 0},      // extended format: 32767 units, about 45 days
+};
 
 // The data sector of SET PASSWORD and ERASE UNIT as the ATA command set lays
 // it out: control word 0, the password's bytes from byte 2, zeros elsewhere.
@@ -104,6 +122,13 @@ private slots:
                                                     "threshold = 9,0\nthreshold = 202,10\n"
                                                     "erase_keeps_security = yes\n");
         QVERIFY2(m_machine.addDrive("sdc", stubborn), qPrintable(m_machine.error()));
+        for (const EraseTimeDrive& drive : kEraseTimeDrives) {
+            const QString words = QStringLiteral("erase_time_word = %1\nenhanced_erase_time_word = %2\n")
+                                      .arg(drive.word89)
+                                      .arg(drive.word90);
+            QVERIFY2(m_machine.addDrive(QString::fromLatin1(drive.name), testing::driveText(words)),
+                     qPrintable(m_machine.error()));
+        }
         QVERIFY2(m_machine.start(), qPrintable(m_machine.error()));
         m_sda = m_machine.drive("sda");
         m_frozen = m_machine.drive("sdb");
@@ -115,7 +140,9 @@ private slots:
     void cleanupTestCase() { m_machine.stop(); }
 
     // Set password, then erase with it: security ends disabled, and the drive
-    // saw exactly SET PASSWORD, ERASE PREPARE, ERASE UNIT (60 s) and IDENTIFY.
+    // saw exactly SET PASSWORD, then IDENTIFY (for its erase time), ERASE
+    // PREPARE, ERASE UNIT (twice the drive's 2 minutes plus one: 300 s) and
+    // IDENTIFY.
     void passwordThenEraseEndsDisabled_data()
     {
         QTest::addColumn<QString>("password");
@@ -140,20 +167,21 @@ private slots:
         QCOMPARE(securityErase(QStringLiteral("/dev/sda"), password), int(SERVICE_OK));
         QVERIFY(!(m_sda->securityWord() & kSecurityEnabled));
         log = m_sda->commandLog();
-        QCOMPARE(log.size(), size_t(3));
-        expectRecord(log[0], kErasePrepare, SgDirection::None, 0, 10000);
-        expectRecord(log[1], kEraseUnit, SgDirection::ToDevice, 512, 60000);
-        expectBlock(log[1], password);
-        expectRecord(log[2], kIdentify, SgDirection::FromDevice, 512, 10000);
-        QCOMPARE(int(log[2].data.at(256)) & kSecurityEnabled, 0);
+        QCOMPARE(log.size(), size_t(4));
+        expectRecord(log[0], kIdentify, SgDirection::FromDevice, 512, 10000);
+        expectRecord(log[1], kErasePrepare, SgDirection::None, 0, 10000);
+        expectRecord(log[2], kEraseUnit, SgDirection::ToDevice, 512, 300000);
+        expectBlock(log[2], password);
+        expectRecord(log[3], kIdentify, SgDirection::FromDevice, 512, 10000);
+        QCOMPARE(int(log[3].data.at(256)) & kSecurityEnabled, 0);
 
         // The drive's own command log file carries the erase's timeout too.
         std::vector<CommandRecord> fromFile;
         QVERIFY(simdrive::CommandLog::readFile(m_machine.testbed().commandLogPath("sda"), &fromFile));
-        QVERIFY(fromFile.size() >= 4);
+        QVERIFY(fromFile.size() >= 5);
         const CommandRecord& erase = fromFile[fromFile.size() - 2];
         QCOMPARE(testing::hexText(erase.cdb), QString::fromLatin1(kEraseUnit));
-        QCOMPARE(erase.timeoutMs, 60000u);
+        QCOMPARE(erase.timeoutMs, 300000u);
         QCOMPARE(QString::fromStdString(erase.digest), testing::sha256Of(securityBlock(password)));
 
         expectLog(before,
@@ -172,9 +200,9 @@ private slots:
         m_sda->clearCommandLog();
         QCOMPARE(securityErase(QStringLiteral("/dev/sda"), kWrongPassword), int(SERVICE_ERASE_UNIT_FAILED));
         const std::vector<CommandRecord> log = m_sda->commandLog();
-        QCOMPARE(testing::commandBlocks(log), (QStringList{kErasePrepare, kEraseUnit}));
-        expectBlock(log[1], kWrongPassword);
-        QCOMPARE(int(log[1].ataError), 0x04); // ABORT
+        QCOMPARE(testing::commandBlocks(log), (QStringList{kIdentify, kErasePrepare, kEraseUnit}));
+        expectBlock(log[2], kWrongPassword);
+        QCOMPARE(int(log[2].ataError), 0x04); // ABORT
         QVERIFY(m_sda->securityWord() & kSecurityEnabled);
         expectLog(before, {QStringLiteral("securityErase cmd failed")});
 
@@ -189,9 +217,9 @@ private slots:
         QCOMPARE(setPassword(QStringLiteral("/dev/sdb"), kPassword), int(SERVICE_SET_PASSWORD_FAILED));
         QCOMPARE(securityErase(QStringLiteral("/dev/sdb"), kPassword), int(SERVICE_ERASE_PREPARE_FAILED));
         const std::vector<CommandRecord> log = m_frozen->commandLog();
-        QCOMPARE(testing::commandBlocks(log), (QStringList{kSetPassword, kErasePrepare}));
+        QCOMPARE(testing::commandBlocks(log), (QStringList{kSetPassword, kIdentify, kErasePrepare}));
         QCOMPARE(int(log[0].ataError), 0x04);
-        QCOMPARE(int(log[1].ataError), 0x04);
+        QCOMPARE(int(log[2].ataError), 0x04);
         QVERIFY(!(m_frozen->securityWord() & kSecurityEnabled));
         // CHECK CONDITION: (2 << 8) | 20
         expectLog(before,
@@ -215,7 +243,7 @@ private slots:
         const QStringList before = m_machine.rig().serviceLog();
         m_sda->clearCommandLog();
         QCOMPARE(securityErase(QStringLiteral("/dev/sda"), password), int(SERVICE_PASSWORD_INVALID));
-        QCOMPARE(testing::commandBlocks(m_sda->commandLog()), QStringList{kErasePrepare});
+        QCOMPARE(testing::commandBlocks(m_sda->commandLog()), (QStringList{kIdentify, kErasePrepare}));
         expectLog(before,
                   {QStringLiteral("securityErase prepare cmd return '0'"),
                    QStringLiteral("securityErase pwd invalid '***'")});
@@ -241,14 +269,16 @@ private slots:
     }
 
     // The plain SCSI protocol refuses protocol-form ATA commands
-    // (PROTOCOL_ERR_CDB_LEN) before they reach the drive.
+    // (PROTOCOL_ERR_CDB_LEN) before they reach the drive; only the erase's
+    // IDENTIFY for the erase time, which that protocol sends in its own
+    // form, does.
     void protocolType1IsRefused()
     {
         const QStringList before = m_machine.rig().serviceLog();
         m_sda->clearCommandLog();
         QCOMPARE(setPassword(QStringLiteral("/dev/sda"), kPassword, 1), int(SERVICE_SET_PASSWORD_FAILED));
         QCOMPARE(securityErase(QStringLiteral("/dev/sda"), kPassword, 1), int(SERVICE_ERASE_PREPARE_FAILED));
-        QVERIFY(m_sda->commandLog().empty());
+        QCOMPARE(testing::commandBlocks(m_sda->commandLog()), QStringList{kIdentifyNoCount});
         expectLog(before,
                   {QStringLiteral("setPassword send cmd return '25'"),
                    QStringLiteral("securityErase prepare cmd return '25'")});
@@ -259,8 +289,51 @@ private slots:
         QCOMPARE(setPassword(QStringLiteral("/dev/sdc"), kPassword), int(SERVICE_OK));
         m_stubborn->clearCommandLog();
         QCOMPARE(securityErase(QStringLiteral("/dev/sdc"), kPassword), int(SERVICE_SECURITY_STILL_ENABLED));
-        QCOMPARE(testing::commandBlocks(m_stubborn->commandLog()), (QStringList{kErasePrepare, kEraseUnit, kIdentify}));
+        QCOMPARE(testing::commandBlocks(m_stubborn->commandLog()),
+                 (QStringList{kIdentify, kErasePrepare, kEraseUnit, kIdentify}));
         QVERIFY(m_stubborn->securityWord() & kSecurityEnabled);
+    }
+
+    // ERASE UNIT waits for twice the drive's own estimate plus a minute, two
+    // hours when the drive gives none, and never longer than a timeout can
+    // carry: a timeout mid-erase leaves the drive locked with its password.
+    void eraseUnitWaitsForTheDrivesEstimate_data()
+    {
+        QTest::addColumn<QString>("device");
+        QTest::addColumn<uint>("timeoutSeconds");
+        QTest::addColumn<QString>("logLine");
+        QTest::newRow("normal format, twice the estimate plus a minute")
+            << "sdd" << 3660u << "securityErase erase time '30' min, timeout '3660' s";
+        QTest::newRow("normal format counts bits 0-7 only")
+            << "sde" << 1260u << "securityErase erase time '10' min, timeout '1260' s";
+        QTest::newRow("extended format counts bits 0-14")
+            << "sdf" << 61500u << "securityErase erase time '512' min, timeout '61500' s";
+        QTest::newRow("no estimate, two hours")
+            << "sdg" << 7200u << "securityErase no erase time from the drive (identify '0'), timeout '7200' s";
+        QTest::newRow("the enhanced erase time does not count")
+            << "sdh" << 300u << "securityErase erase time '2' min, timeout '300' s";
+        QTest::newRow("the longest estimate is cut to what a timeout carries")
+            << "sdi" << 2147483u << "securityErase erase time '65534' min, timeout '2147483' s";
+    }
+
+    void eraseUnitWaitsForTheDrivesEstimate()
+    {
+        QFETCH(QString, device);
+        QFETCH(uint, timeoutSeconds);
+        QFETCH(QString, logLine);
+        simdrive::SimDrive* drive = m_machine.drive(device);
+        QCOMPARE(setPassword(QStringLiteral("/dev/") + device, kPassword), int(SERVICE_OK));
+        const QStringList before = m_machine.rig().serviceLog();
+        drive->clearCommandLog();
+        QCOMPARE(securityErase(QStringLiteral("/dev/") + device, kPassword), int(SERVICE_OK));
+        const std::vector<CommandRecord> log = drive->commandLog();
+        const QStringList cdbs = testing::commandBlocks(log);
+        const int erase = cdbs.indexOf(QString::fromLatin1(kEraseUnit));
+        QVERIFY(erase >= 0);
+        QCOMPARE(log[size_t(erase)].timeoutMs, timeoutSeconds * 1000u);
+        QCOMPARE(cdbs, (QStringList{kIdentify, kErasePrepare, kEraseUnit, kIdentify}));
+        QVERIFY(!(drive->securityWord() & kSecurityEnabled));
+        expectLog(before, {logLine});
     }
 
     void failedIdentifyAfterEraseGives3()
@@ -272,7 +345,10 @@ private slots:
         const QStringList before = m_machine.rig().serviceLog();
         m_sda->clearCommandLog();
         QCOMPARE(securityErase(QStringLiteral("/dev/sda"), kPassword), int(SERVICE_IDENTIFY_AFTER_ERASE_FAILED));
-        QCOMPARE(testing::commandBlocks(m_sda->commandLog()), (QStringList{kErasePrepare, kEraseUnit, kIdentify}));
+        // The refused IDENTIFY before the erase leaves the default erase time.
+        QCOMPARE(testing::commandBlocks(m_sda->commandLog()),
+                 (QStringList{kIdentify, kErasePrepare, kEraseUnit, kIdentify}));
+        QCOMPARE(m_sda->commandLog().at(2).timeoutMs, 7200000u);
         QVERIFY(!(m_sda->securityWord() & kSecurityEnabled)); // the erase itself went through
         expectLog(before, {QStringLiteral("getidentify info failed")});
         const QString returned = QStringLiteral("getidentify info devname '/dev/sda', ptltype '0', return '");

@@ -114,7 +114,9 @@ private slots:
 
     // A 32 MiB download whose caller is killed after a few pieces: the
     // download is one call, and it runs to its end with every piece in its
-    // place; the service then serves the next call.
+    // place. It runs on a worker: the service serves other disks meanwhile,
+    // answers reads of the disk in use with nothing, and reads it again once
+    // the download has ended.
     void clientGoneDuringFirmwareDownload()
     {
         const QByteArray firmware = testing::firmwarePattern(kDownloadBytes, 21);
@@ -134,6 +136,8 @@ private slots:
         QCOMPARE(identify(QStringLiteral("/dev/sda")), m_sda.identify);
         QVERIFY(processAlive(m_machine.rig().servicePid()));
         QVERIFY2(piecesAtKill < 512, "the download had ended before its client was killed");
+        QVERIFY2(testing::waitUntil([this] { return identify(QStringLiteral("/dev/sdb")) == m_sdb.identify; }, 120000),
+                 "the disk stayed in use");
         QCOMPARE(sdb->firmwarePieces(), 512u);
         const std::vector<uint8_t> received = sdb->receivedFirmware();
         QCOMPARE(received.size(), size_t(kDownloadBytes));

@@ -33,6 +33,7 @@ void TestResultCodes::numberOfEachName_data()
     QTest::newRow("firmware upgrade failed") << int(SERVICE_FIRMWARE_UPGRADE_FAILED) << 14;
     QTest::newRow("scan parameters rejected") << int(SERVICE_SCAN_REJECTED) << 17;
     QTest::newRow("scan stop requested") << int(SERVICE_SCAN_STOP_REQUESTED) << 21;
+    QTest::newRow("disk busy") << int(SERVICE_DISK_BUSY) << 22;
 
     // The client's own answer for a call the service never answered.
     QTest::newRow("client call got no answer") << int(CLIENT_CALL_FAILED) << -1;

@@ -1,0 +1,98 @@
+// Who may stop a surface scan: the user who started it, and root, as they may
+// read a disk (no administrator); anyone else needs the administrator, as
+// for every other change.
+#include "bus_reply.h"
+#include "machine.h"
+#include "polkit_rules.h"
+#include "result_codes.h"
+#include "scan_recorder.h"
+#include "wait.h"
+
+#include <QFile>
+#include <QtTest>
+
+namespace {
+
+const int kDaemonUid = 1; // starts the scans
+const int kBinUid = 2;    // another user who may read disks
+const int kNobody = 65534;
+// While this file exists, "daemon" may change disks; "daemon" and "bin" may
+// always read them.
+const char kGrantFile[] = "/run/morvik-test-scan-starter-grant";
+const char kRule[] = "polkit.addRule(function(action, subject) {\n"
+                     "  if (subject.user != \"daemon\" && subject.user != \"bin\") return polkit.Result.NOT_HANDLED;\n"
+                     "  if (action.id == \"com.velta.morvik.read\") return polkit.Result.YES;\n"
+                     "  if (action.id != \"com.velta.morvik\" || subject.user != \"daemon\") return polkit.Result.NO;\n"
+                     "  try {\n"
+                     "    polkit.spawn([\"test\", \"-e\", \"/run/morvik-test-scan-starter-grant\"]);\n"
+                     "    return polkit.Result.YES;\n"
+                     "  } catch (error) {\n"
+                     "    return polkit.Result.NO;\n"
+                     "  }\n"
+                     "});\n";
+
+} // namespace
+
+class ScanStopOwnerTest : public QObject
+{
+    Q_OBJECT
+
+    testing::PolkitRules m_rules{QStringLiteral("10-morvik-test-scan-stop.rules"), kRule};
+    testing::Machine m_machine;
+
+    QString callAs(int uid, const QString& method, const QStringList& args = QStringList())
+    {
+        int exitCode = -1;
+        const QString answer = m_machine.rig().gdbusCallAs(uid, method, args, &exitCode);
+        return exitCode == 0 ? answer : QString();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY2(m_rules.isValid(), qPrintable(m_rules.path()));
+        QVERIFY2(m_machine.addDriveFile(QStringLiteral("sda"), QStringLiteral("healthy.drive")),
+                 qPrintable(m_machine.error()));
+        QVERIFY2(m_machine.start(), qPrintable(m_machine.error()));
+    }
+
+    void cleanupTestCase()
+    {
+        QFile::remove(QString::fromLatin1(kGrantFile));
+        m_machine.stop();
+    }
+
+    void starterStopsWithoutAdministrator()
+    {
+        const QString stopped = QStringLiteral("(%1,)").arg(SERVICE_SCAN_STOP_REQUESTED);
+        const QString refused = QStringLiteral("(%1,)").arg(SERVICE_NOT_AUTHORIZED);
+        testing::ScanRecorder scan;
+        QVERIFY(scan.listen(m_machine.rig()));
+        QFile grant(QString::fromLatin1(kGrantFile));
+        QVERIFY(grant.open(QIODevice::WriteOnly));
+        grant.close();
+        // daemon, granted changes for now, starts a scan; the grant ends.
+        QCOMPARE(callAs(kDaemonUid, QStringLiteral("diskScan"),
+                        {QStringLiteral("/dev/sda"), QStringLiteral("true"), QStringLiteral("64")}),
+                 QStringLiteral("(%1,)").arg(SERVICE_OK));
+        QVERIFY(QFile::remove(QString::fromLatin1(kGrantFile)));
+        QCOMPARE(callAs(kDaemonUid, QStringLiteral("fsTrim")), refused);
+
+        const QStringList before = m_machine.rig().serviceLog();
+        QCOMPARE(callAs(kDaemonUid, QStringLiteral("diskScanStop")), stopped);
+        QCOMPARE(callAs(0, QStringLiteral("diskScanStop")), stopped);
+        QCOMPARE(callAs(kBinUid, QStringLiteral("diskScanStop")), refused);
+        QCOMPARE(callAs(kNobody, QStringLiteral("diskScanStop")), refused);
+        QVERIFY(scan.waitDone());
+        if (!ServiceRig::logCaptured())
+            QSKIP("another system logger owns /dev/log; log lines are not captured here");
+        // bin's and nobody's stops.
+        const QString refusal = QStringLiteral("diskScan AUTHOR_FAILED");
+        const int refusalsBefore = before.count(refusal);
+        QVERIFY(testing::waitUntil([&] { return m_machine.rig().serviceLog().count(refusal) == refusalsBefore + 2; },
+                                   5000));
+    }
+};
+
+QTEST_GUILESS_MAIN(ScanStopOwnerTest)
+#include "tst_scan_stop_owner.moc"
