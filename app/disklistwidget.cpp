@@ -74,6 +74,7 @@ void DiskListWidget::addNewTabDisk(const QString& name, const QString& info)
     auto* entry = new DiskTabWidget(this);
     entry->setTabStyle(m_normalColor, m_hoverColor, m_selectedColor);
     connect(entry, &DiskTabWidget::signalSelected, this, &DiskListWidget::slotDiskSelected);
+    entry->setSelectionLock([this] { return selectionLocked(); });
     entry->setDiskInfo(m_baseInfo.numberDevice(name));
     entry->setDeviceName(name);
     ui->horizontalLayoutDisk->addWidget(entry);
@@ -118,9 +119,9 @@ void DiskListWidget::inDisk(const QString& name)
 
 // The plug-ins learn that no disk is current when the selected disk leaves;
 // an unselected disk that leaves does not concern them. A removal waits while
-// the entry is the selected one and a plug-in is busy; every waiting removal
-// is retried until it goes through, so a disk pulled out while another one
-// waits is not forgotten.
+// a plug-in works on that disk (PluginManager::diskBusy); every waiting
+// removal is retried until it goes through, so a disk pulled out while
+// another one waits is not forgotten.
 void DiskListWidget::outDisk(const QString& name)
 {
     DiskTabWidget* entry = entryOf(name);
@@ -131,7 +132,7 @@ void DiskListWidget::outDisk(const QString& name)
     const bool wasSelected = entry->isSelected();
     if (wasSelected)
         PluginManager::Instance()->currentDeviceChanged(QString());
-    if (wasSelected && PluginManager::Instance()->deviceBusy()) {
+    if (PluginManager::Instance()->diskBusy(name, wasSelected)) {
         if (!m_pendingRemovals.contains(name))
             m_pendingRemovals.append(name);
         if (!m_busyRetry.isActive())
@@ -153,6 +154,11 @@ void DiskListWidget::slotCurDeviceBusy()
     const QStringList pending = m_pendingRemovals;
     for (const QString& name : pending)
         outDisk(name);
+}
+
+bool DiskListWidget::selectionLocked() const
+{
+    return !m_pendingRemovals.isEmpty() || PluginManager::Instance()->currentDiskBusy();
 }
 
 DiskTabWidget* DiskListWidget::entryOf(const QString& name) const

@@ -46,6 +46,9 @@ public:
     void initTabStyle();
 
     QList<DiskTabWidget*> entries() const { return m_entries; }
+    // No other disk may be selected: a plug-in works on the current disk, or
+    // on a disk whose removal waits for it.
+    bool selectionLocked() const;
     QStringList pendingRemovals() const { return m_pendingRemovals; }
     int normalColor() const { return m_normalColor; }
     int hoverColor() const { return m_hoverColor; }

@@ -320,7 +320,8 @@ void TestDemoWindow::busyPluginHoldsTheSelection()
     toggleOperation();
     QVERIFY(PluginManager::Instance()->deviceBusy());
     // The operation's start reached every plug-in.
-    QCOMPARE(pluginCalls(QStringLiteral("Identity")), QStringList{QStringLiteral("recMsg:Operation:EveryPlugins:1")});
+    QCOMPARE(pluginCalls(QStringLiteral("Identity")),
+             QStringList{QStringLiteral("recMsg:Operation:EveryPlugins:1:/dev/sda")});
     clearPluginCalls();
 
     {
