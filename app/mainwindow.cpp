@@ -227,9 +227,14 @@ void MainWindow::onButtonMinClicked()
         showMinimized();
 }
 
+// Hidden, the window comes back from the tray; without a tray it could not
+// come back, so it is minimised.
 void MainWindow::onButtonCloseClicked()
 {
-    hide();
+    if (m_pTrayIcon != nullptr && systemTrayAvailable())
+        hide();
+    else
+        showMinimized();
 }
 
 void MainWindow::onButtonHelpClicked()

@@ -75,6 +75,12 @@ public:
     static QString helpBrowser();
     static void setHelpBrowser(const QString& path);
 
+    // Whether the desktop shows a system tray to come back from: asked with
+    // QSystemTrayIcon::isSystemTrayAvailable(), or with the probe a test set
+    // (null: that function again).
+    static bool systemTrayAvailable();
+    static void setSystemTrayProbe(bool (*probe)());
+
 signals:
     void scanFinsh();
     void signalDiskIn(QString sDisk);
@@ -98,6 +104,8 @@ public slots:
     void onEnglishClicked();
     void onChineseClicked();
     void iconActivated(QSystemTrayIcon::ActivationReason ireason);
+    // Another start of the program by the same user asks for the window.
+    void bringToFront();
 
 private slots:
     void slotForgetDeparted();

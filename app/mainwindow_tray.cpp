@@ -14,7 +14,19 @@ namespace {
 const char kTrayMenuStyle[] = "QMenu{background-color: black;border:solid white;}"
                               "QMenu::item:selected {background: rgb(54, 78, 111);}";
 
+bool (*gTrayProbe)() = nullptr;
+
 } // namespace
+
+bool MainWindow::systemTrayAvailable()
+{
+    return gTrayProbe != nullptr ? gTrayProbe() : QSystemTrayIcon::isSystemTrayAvailable();
+}
+
+void MainWindow::setSystemTrayProbe(bool (*probe)())
+{
+    gTrayProbe = probe;
+}
 
 void MainWindow::init()
 {
@@ -42,6 +54,13 @@ void MainWindow::iconActivated(QSystemTrayIcon::ActivationReason ireason)
         showNormal();
         Normal();
     }
+}
+
+void MainWindow::bringToFront()
+{
+    showNormal();
+    raise();
+    activateWindow();
 }
 
 void MainWindow::updateIcon()

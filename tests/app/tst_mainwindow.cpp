@@ -1,5 +1,6 @@
 // The main window without plug-ins and without a service answering: the
 // life setting, the tray icon's blinking and menu, and the title-bar buttons.
+#include "basetitlebar.h"
 #include "mainwindow.h"
 #include "mythread.h"
 
@@ -16,6 +17,20 @@
 
 #include <memory>
 
+namespace {
+
+bool trayShown()
+{
+    return true;
+}
+
+bool noTray()
+{
+    return false;
+}
+
+} // namespace
+
 class TestMainWindow : public QObject
 {
     Q_OBJECT
@@ -29,6 +44,8 @@ private slots:
     void blinkAlternatesTheTrayIcon();
     void contextClickLeavesTheWarnings();
     void minimiseButton();
+    void closeButton_data();
+    void closeButton();
     void exitFromTheTrayClosesTheLastWindow();
 
 private:
@@ -165,6 +182,32 @@ void TestMainWindow::minimiseButton()
     m_window->setWindowFlags(Qt::FramelessWindowHint);
     m_window->setAttribute(Qt::WA_QuitOnClose); // a tool window had cleared it
     m_window->show();
+}
+
+void TestMainWindow::closeButton_data()
+{
+    QTest::addColumn<bool>("tray");
+    QTest::addColumn<bool>("hidden");
+    QTest::addColumn<bool>("minimised");
+
+    QTest::newRow("with a tray: into the tray") << true << true << false;
+    QTest::newRow("without a tray: minimised, there is no way back from hidden") << false << false << true;
+}
+
+void TestMainWindow::closeButton()
+{
+    QFETCH(bool, tray);
+    QFETCH(bool, hidden);
+    QFETCH(bool, minimised);
+    m_window->showNormal();
+    QTRY_VERIFY(m_window->isVisible() && !m_window->isMinimized());
+
+    MainWindow::setSystemTrayProbe(tray ? trayShown : noTray);
+    emit m_window->titleBar()->signalButtonCloseClicked();
+    MainWindow::setSystemTrayProbe(nullptr);
+    QTRY_COMPARE(m_window->isMinimized(), minimised);
+    QCOMPARE(m_window->isVisible(), !hidden);
+    m_window->showNormal();
 }
 
 // That the application then ends is seen in the program's own test (the
