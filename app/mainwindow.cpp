@@ -37,6 +37,10 @@ MainWindow::MainWindow(QWidget* parent)
     loadTranslation(gChineseTranslation);
     ui->setupUi(this);
     DiskInterface::GetInstance();
+    // The program lives on in the tray while its window is hidden: closing
+    // the last visible window (a message box answered meanwhile) must not end
+    // it. Only the tray menu's Exit does.
+    QApplication::setQuitOnLastWindowClosed(false);
 
     setWindowFlags(Qt::FramelessWindowHint);
     setWindowIcon(QIcon(gAppIcon));

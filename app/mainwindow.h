@@ -104,6 +104,8 @@ public slots:
     void onEnglishClicked();
     void onChineseClicked();
     void iconActivated(QSystemTrayIcon::ActivationReason ireason);
+    // The tray menu's Exit: the one way the program ends.
+    void onExitClicked();
     // Another start of the program by the same user asks for the window.
     void bringToFront();
 

@@ -5,6 +5,7 @@
 #include "appdefs.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QIcon>
 #include <QMenu>
 #include <QTimer>
@@ -34,7 +35,7 @@ void MainWindow::init()
     m_pOpenAction = new QAction(tr("Open main screen"), this);
     connect(m_pOpenAction, &QAction::triggered, this, &MainWindow::showNormal);
     m_pExitAction = new QAction(tr("Exit"), this);
-    connect(m_pExitAction, &QAction::triggered, this, &MainWindow::close);
+    connect(m_pExitAction, &QAction::triggered, this, &MainWindow::onExitClicked);
     m_pTrayMenu = new QMenu(this);
     m_pTrayMenu->setObjectName(QStringLiteral("trayMenu"));
     m_pTrayMenu->addAction(m_pOpenAction);
@@ -54,6 +55,12 @@ void MainWindow::iconActivated(QSystemTrayIcon::ActivationReason ireason)
         showNormal();
         Normal();
     }
+}
+
+void MainWindow::onExitClicked()
+{
+    close();
+    QCoreApplication::quit();
 }
 
 void MainWindow::bringToFront()
