@@ -2,21 +2,13 @@
 
 #include "appdefs.h"
 #include "devicemanager.h"
-#include "diskinterface.h"
 #include "disktabwidget.h"
 #include "pluginmanager.h"
-#include "protocoltype.h"
 #include "ui_disklistwidget.h"
 
 #include <QCoreApplication>
 #include <QMouseEvent>
 #include <QTimer>
-
-namespace {
-
-const int kIdentifySize = 512;
-
-} // namespace
 
 DiskListWidget::DiskListWidget(QWidget* parent)
     : QWidget(parent)
@@ -50,6 +42,7 @@ void DiskListWidget::initTabStyle()
 
 void DiskListWidget::Init()
 {
+    m_loaded = true;
     loadDiskList();
 }
 
@@ -98,10 +91,7 @@ void DiskListWidget::slotDiskSelected(QString sDevice)
 void DiskListWidget::inDisk(const QString& name)
 {
     DiskTabWidget* listed = entryOf(name);
-    const bool comingBack = m_pendingRemovals.contains(name);
-    if (listed != nullptr && !comingBack)
-        return;
-    if (DiskInterface::GetInstance()->getIdentify(name, SELECT_SCSI_ATA_TYPE).size() < kIdentifySize)
+    if (listed != nullptr && !m_pendingRemovals.contains(name))
         return;
     if (listed != nullptr) {
         // Back before its removal went through: the waiting removal would
@@ -113,7 +103,9 @@ void DiskListWidget::inDisk(const QString& name)
         return;
     }
     addNewTabDisk(name, QString());
-    if (m_entries.size() == 1)
+    // A disk that arrives before the start-up list is loaded leaves the
+    // choice to the loading, which prefers the system disk.
+    if (m_entries.size() == 1 && m_loaded)
         postClick(m_entries.first());
 }
 
@@ -159,6 +151,15 @@ void DiskListWidget::slotCurDeviceBusy()
 bool DiskListWidget::selectionLocked() const
 {
     return !m_pendingRemovals.isEmpty() || PluginManager::Instance()->currentDiskBusy();
+}
+
+QString DiskListWidget::selectedDevice() const
+{
+    for (const DiskTabWidget* entry : m_entries) {
+        if (entry->isSelected())
+            return entry->getDeviceName();
+    }
+    return QString();
 }
 
 DiskTabWidget* DiskListWidget::entryOf(const QString& name) const

@@ -50,6 +50,8 @@ public:
     // DeviceScanHost: the next arrived disk waiting for its scan.
     QString inDeviceName() override;
     void emitScanFinsh() override;
+    // DeviceScanHost: an arrived disk is registered; emits signalArrivalScanned.
+    void arrivalScanned(const QString& name, bool listable) override;
     // The hot-plug callback given to DiskInterface::startHotPlug.
     static void diskInOut(DiskHotPlugInformation* info);
     // Appends the names of all registered disks, in registry order.
@@ -86,6 +88,7 @@ signals:
     void signalDiskIn(QString sDisk);
     void signalDiskOut(QString sDisk);
     void signalVolumeChanged();
+    void signalArrivalScanned(QString sDisk, bool listable);
 
 public slots:
     void onScanFinsh();
@@ -111,6 +114,7 @@ public slots:
 
 private slots:
     void slotForgetDeparted();
+    void slotArrivalScanned(QString sDisk, bool listable);
 
 protected:
     void changeEvent(QEvent* event) override;
@@ -132,12 +136,15 @@ private:
     // The tab index of a loaded plug-in's widget; -1 when it has no tab.
     int tabIndexOf(QObject* pluginInstance) const;
     void stopThreads();
+    // No scan runs or waits that could register a departed disk again.
+    bool scansIdle() const;
 
     Ui::MainWindow* ui;
     Thread* m_pScanThread = nullptr;
+    bool m_startScanDone = false;        // onScanFinsh has run
     ArrivalQueue* m_pArrivals = nullptr; // runs scanDeviceSpecific per arrived disk
-    // Disks that left while arrival scans were pending: a scan that ends
-    // after the removal would register them again.
+    // Disks that left while the start-up scan or arrival scans were pending:
+    // a scan that ends after the removal would register them again.
     QStringList m_departed;
     QTimer* m_pDepartedTimer = nullptr;
     BaseTitleBar* m_pTitleBar = nullptr;

@@ -1,6 +1,6 @@
 // The disk list on its own: theme colours, selection, deselection and the
 // removal of disks, with the sample plug-ins loaded and the registry filled
-// directly. No service runs: the system-disk question finds no answer, as on
+// directly. No service runs and no start-up scan learnt a system disk, as on
 // a machine whose service cannot tell it.
 #include "appdefs.h"
 #include "devicemanager.h"
@@ -10,6 +10,7 @@
 #include "pluginmanager.h"
 #include "plugintesting.h"
 #include "programtree.h"
+#include "registry_testing.h"
 #include "window_testing.h"
 
 #include <QDir>
@@ -25,8 +26,10 @@ void setBusy(bool busy)
     pluginInstance(QStringLiteral("Operation"))->setProperty("busy", busy);
 }
 
+// The registry holds these disks only.
 void registerDisks(const QStringList& names)
 {
+    testing::forgetAllDisks();
     std::vector<DiskInfo> infos;
     for (const QString& name : names) {
         DiskInfo info;
