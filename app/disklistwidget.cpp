@@ -2,21 +2,13 @@
 
 #include "appdefs.h"
 #include "devicemanager.h"
-#include "diskinterface.h"
 #include "disktabwidget.h"
 #include "pluginmanager.h"
-#include "protocoltype.h"
 #include "ui_disklistwidget.h"
 
 #include <QCoreApplication>
 #include <QMouseEvent>
 #include <QTimer>
-
-namespace {
-
-const int kIdentifySize = 512;
-
-} // namespace
 
 DiskListWidget::DiskListWidget(QWidget* parent)
     : QWidget(parent)
@@ -50,6 +42,7 @@ void DiskListWidget::initTabStyle()
 
 void DiskListWidget::Init()
 {
+    m_loaded = true;
     loadDiskList();
 }
 
@@ -74,6 +67,7 @@ void DiskListWidget::addNewTabDisk(const QString& name, const QString& info)
     auto* entry = new DiskTabWidget(this);
     entry->setTabStyle(m_normalColor, m_hoverColor, m_selectedColor);
     connect(entry, &DiskTabWidget::signalSelected, this, &DiskListWidget::slotDiskSelected);
+    entry->setSelectionLock([this] { return selectionLocked(); });
     entry->setDiskInfo(m_baseInfo.numberDevice(name));
     entry->setDeviceName(name);
     ui->horizontalLayoutDisk->addWidget(entry);
@@ -97,10 +91,7 @@ void DiskListWidget::slotDiskSelected(QString sDevice)
 void DiskListWidget::inDisk(const QString& name)
 {
     DiskTabWidget* listed = entryOf(name);
-    const bool comingBack = m_pendingRemovals.contains(name);
-    if (listed != nullptr && !comingBack)
-        return;
-    if (DiskInterface::GetInstance()->getIdentify(name, SELECT_SCSI_ATA_TYPE).size() < kIdentifySize)
+    if (listed != nullptr && !m_pendingRemovals.contains(name))
         return;
     if (listed != nullptr) {
         // Back before its removal went through: the waiting removal would
@@ -112,15 +103,17 @@ void DiskListWidget::inDisk(const QString& name)
         return;
     }
     addNewTabDisk(name, QString());
-    if (m_entries.size() == 1)
+    // A disk that arrives before the start-up list is loaded leaves the
+    // choice to the loading, which prefers the system disk.
+    if (m_entries.size() == 1 && m_loaded)
         postClick(m_entries.first());
 }
 
 // The plug-ins learn that no disk is current when the selected disk leaves;
 // an unselected disk that leaves does not concern them. A removal waits while
-// the entry is the selected one and a plug-in is busy; every waiting removal
-// is retried until it goes through, so a disk pulled out while another one
-// waits is not forgotten.
+// a plug-in works on that disk (PluginManager::diskBusy); every waiting
+// removal is retried until it goes through, so a disk pulled out while
+// another one waits is not forgotten.
 void DiskListWidget::outDisk(const QString& name)
 {
     DiskTabWidget* entry = entryOf(name);
@@ -131,7 +124,7 @@ void DiskListWidget::outDisk(const QString& name)
     const bool wasSelected = entry->isSelected();
     if (wasSelected)
         PluginManager::Instance()->currentDeviceChanged(QString());
-    if (wasSelected && PluginManager::Instance()->deviceBusy()) {
+    if (PluginManager::Instance()->diskBusy(name, wasSelected)) {
         if (!m_pendingRemovals.contains(name))
             m_pendingRemovals.append(name);
         if (!m_busyRetry.isActive())
@@ -153,6 +146,20 @@ void DiskListWidget::slotCurDeviceBusy()
     const QStringList pending = m_pendingRemovals;
     for (const QString& name : pending)
         outDisk(name);
+}
+
+bool DiskListWidget::selectionLocked() const
+{
+    return !m_pendingRemovals.isEmpty() || PluginManager::Instance()->currentDiskBusy();
+}
+
+QString DiskListWidget::selectedDevice() const
+{
+    for (const DiskTabWidget* entry : m_entries) {
+        if (entry->isSelected())
+            return entry->getDeviceName();
+    }
+    return QString();
 }
 
 DiskTabWidget* DiskListWidget::entryOf(const QString& name) const

@@ -35,7 +35,8 @@ public:
     // Loads every registered disk; called when the first full scan is done.
     void Init();
     void loadDiskList();
-    // A disk arrived / left.
+    // A disk arrived whose identify data its arrival scan could read / a disk
+    // left.
     void inDisk(const QString& name);
     void outDisk(const QString& name);
     // Adds an entry for the disk unless it has one: a disk announced twice
@@ -46,6 +47,11 @@ public:
     void initTabStyle();
 
     QList<DiskTabWidget*> entries() const { return m_entries; }
+    // The device of the selected entry; empty when none is selected.
+    QString selectedDevice() const;
+    // No other disk may be selected: a plug-in works on the current disk, or
+    // on a disk whose removal waits for it.
+    bool selectionLocked() const;
     QStringList pendingRemovals() const { return m_pendingRemovals; }
     int normalColor() const { return m_normalColor; }
     int hoverColor() const { return m_hoverColor; }
@@ -69,6 +75,7 @@ private:
     QList<DiskTabWidget*> m_entries;
     DeviceBaseInfo m_baseInfo;
     QStringList m_pendingRemovals; // removals that wait for a busy plug-in
+    bool m_loaded = false;         // Init() has run
     QTimer m_busyRetry;
     int m_hoverColor = kDefaultHoverColor;
     int m_selectedColor = kDefaultSelectedColor;

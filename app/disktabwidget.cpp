@@ -121,7 +121,7 @@ void DiskTabWidget::moveEvent(QMoveEvent* event)
 
 void DiskTabWidget::mousePressEvent(QMouseEvent* event)
 {
-    const bool busy = PluginManager::Instance()->deviceBusy();
+    const bool busy = m_selectionLocked ? m_selectionLocked() : PluginManager::Instance()->deviceBusy();
     if (m_selected) {
         setBackGroundColor(deselectedColor());
         m_selected = false;

@@ -6,12 +6,14 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
+
 namespace Ui {
 class DiskTabWidget;
 }
 
 // One entry of the disk list: the disk's picture with its short name below.
-// A click selects the entry (unless a plug-in is busy) or deselects it.
+// A click selects the entry (unless the selection is locked) or deselects it.
 class DiskTabWidget : public QWidget
 {
     Q_OBJECT
@@ -42,6 +44,10 @@ public:
     // Background of an entry the user deselected by clicking it.
     static QColor deselectedColor() { return QColor(214, 224, 234); }
 
+    // Says whether a click may not select this entry now (the disk list's
+    // rule); without one, while any plug-in is busy.
+    void setSelectionLock(std::function<bool()> locked) { m_selectionLocked = std::move(locked); }
+
 signals:
     void signalSelected(QString sDevice);
 
@@ -55,6 +61,7 @@ private:
     Ui::DiskTabWidget* ui;
     bool m_selected = false;
     QString m_deviceName;
+    std::function<bool()> m_selectionLocked;
     int m_hoverColor = 0;
     int m_selectedColor = 0;
     int m_normalColor = 0;

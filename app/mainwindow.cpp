@@ -37,6 +37,10 @@ MainWindow::MainWindow(QWidget* parent)
     loadTranslation(gChineseTranslation);
     ui->setupUi(this);
     DiskInterface::GetInstance();
+    // The program lives on in the tray while its window is hidden: closing
+    // the last visible window (a message box answered meanwhile) must not end
+    // it. Only the tray menu's Exit does.
+    QApplication::setQuitOnLastWindowClosed(false);
 
     setWindowFlags(Qt::FramelessWindowHint);
     setWindowIcon(QIcon(gAppIcon));
@@ -110,11 +114,17 @@ void MainWindow::emitScanFinsh()
     emit scanFinsh();
 }
 
+void MainWindow::arrivalScanned(const QString& name, bool listable)
+{
+    emit signalArrivalScanned(name, listable);
+}
+
 void MainWindow::bindSignalsSlots()
 {
     connect(this, &MainWindow::signalDiskIn, this, &MainWindow::slotDiskIn);
     connect(this, &MainWindow::signalDiskOut, this, &MainWindow::slotDiskOut);
     connect(this, &MainWindow::signalVolumeChanged, this, &MainWindow::slotVolumeChanged);
+    connect(this, &MainWindow::signalArrivalScanned, this, &MainWindow::slotArrivalScanned);
     connect(ui->tabMainWidget, &QTabWidget::tabBarClicked, this, &MainWindow::slotCurrentPluginChanged);
     connect(m_pTitleBar, &BaseTitleBar::signalButtonMinClicked, this, &MainWindow::onButtonMinClicked);
     connect(m_pTitleBar, &BaseTitleBar::signalButtonCloseClicked, this, &MainWindow::onButtonCloseClicked);
@@ -149,13 +159,21 @@ void MainWindow::loadLogo()
     m_pTitleBar->setTitleIcon(path);
 }
 
+// Disks that arrived while the scan ran are registered and watched already;
+// the scanned ones join them. Disks that left meanwhile, which the scan may
+// have read before they went, are taken out first.
 void MainWindow::onScanFinsh()
 {
+    m_startScanDone = true;
+    for (const QString& name : m_departed)
+        DeviceManager::Instance()->remove(name);
+    slotForgetDeparted();
     ui->diskWidget->Init();
     std::vector<QString> devices;
     loadAllDev(devices);
     m_pLifeThread->setLifeValue(parseXml(gSmartInformationPath) == 0 ? m_lifeThreshold : 0);
-    m_pLifeThread->loadDevices(devices);
+    for (const QString& name : devices)
+        m_pLifeThread->addDevice(name);
     m_pLifeThread->start();
 }
 
@@ -179,20 +197,37 @@ void MainWindow::diskInOut(DiskHotPlugInformation* info)
         emit window->signalDiskOut(name);
 }
 
+// The disk is listed once its arrival scan has read it (slotArrivalScanned):
+// the GUI thread never waits for the service.
 void MainWindow::slotDiskIn(QString sDisk)
 {
     m_departed.removeAll(sDisk);
-    ui->diskWidget->inDisk(sDisk);
     m_inDeviceName = sDisk;
     m_pArrivals->add(sDisk);
     m_pLifeThread->addDevice(sDisk);
+}
+
+void MainWindow::slotArrivalScanned(QString sDisk, bool listable)
+{
+    if (m_departed.contains(sDisk)) // left before its scan ended
+        return;
+    if (listable)
+        ui->diskWidget->inDisk(sDisk);
+    // The tabs of a selected disk were judged without this record.
+    if (ui->diskWidget->selectedDevice() == sDisk)
+        slotUpdatePluginSate(sDisk);
+}
+
+bool MainWindow::scansIdle() const
+{
+    return m_startScanDone && !m_pArrivals->isScanning() && m_pArrivals->isEmpty();
 }
 
 void MainWindow::slotDiskOut(QString sDisk)
 {
     ui->diskWidget->outDisk(sDisk);
     DeviceManager::Instance()->remove(sDisk);
-    if (m_pArrivals->isScanning() || !m_pArrivals->isEmpty()) {
+    if (!scansIdle()) {
         if (!m_departed.contains(sDisk))
             m_departed.append(sDisk);
         m_pDepartedTimer->start();
@@ -202,11 +237,11 @@ void MainWindow::slotDiskOut(QString sDisk)
     m_pLifeThread->delDevice(sDisk);
 }
 
-// Once no arrival scan runs or waits, the departed disks are taken out of the
+// Once no scan runs or waits, the departed disks are taken out of the
 // registry again, in case a scan had put them back.
 void MainWindow::slotForgetDeparted()
 {
-    if (m_pArrivals->isScanning() || !m_pArrivals->isEmpty())
+    if (!scansIdle())
         return;
     m_pDepartedTimer->stop();
     for (const QString& name : m_departed)
@@ -227,9 +262,14 @@ void MainWindow::onButtonMinClicked()
         showMinimized();
 }
 
+// Hidden, the window comes back from the tray; without a tray it could not
+// come back, so it is minimised.
 void MainWindow::onButtonCloseClicked()
 {
-    hide();
+    if (m_pTrayIcon != nullptr && systemTrayAvailable())
+        hide();
+    else
+        showMinimized();
 }
 
 void MainWindow::onButtonHelpClicked()

@@ -50,6 +50,8 @@ public:
     // DeviceScanHost: the next arrived disk waiting for its scan.
     QString inDeviceName() override;
     void emitScanFinsh() override;
+    // DeviceScanHost: an arrived disk is registered; emits signalArrivalScanned.
+    void arrivalScanned(const QString& name, bool listable) override;
     // The hot-plug callback given to DiskInterface::startHotPlug.
     static void diskInOut(DiskHotPlugInformation* info);
     // Appends the names of all registered disks, in registry order.
@@ -75,11 +77,18 @@ public:
     static QString helpBrowser();
     static void setHelpBrowser(const QString& path);
 
+    // Whether the desktop shows a system tray to come back from: asked with
+    // QSystemTrayIcon::isSystemTrayAvailable(), or with the probe a test set
+    // (null: that function again).
+    static bool systemTrayAvailable();
+    static void setSystemTrayProbe(bool (*probe)());
+
 signals:
     void scanFinsh();
     void signalDiskIn(QString sDisk);
     void signalDiskOut(QString sDisk);
     void signalVolumeChanged();
+    void signalArrivalScanned(QString sDisk, bool listable);
 
 public slots:
     void onScanFinsh();
@@ -98,9 +107,14 @@ public slots:
     void onEnglishClicked();
     void onChineseClicked();
     void iconActivated(QSystemTrayIcon::ActivationReason ireason);
+    // The tray menu's Exit: the one way the program ends.
+    void onExitClicked();
+    // Another start of the program by the same user asks for the window.
+    void bringToFront();
 
 private slots:
     void slotForgetDeparted();
+    void slotArrivalScanned(QString sDisk, bool listable);
 
 protected:
     void changeEvent(QEvent* event) override;
@@ -122,12 +136,15 @@ private:
     // The tab index of a loaded plug-in's widget; -1 when it has no tab.
     int tabIndexOf(QObject* pluginInstance) const;
     void stopThreads();
+    // No scan runs or waits that could register a departed disk again.
+    bool scansIdle() const;
 
     Ui::MainWindow* ui;
     Thread* m_pScanThread = nullptr;
+    bool m_startScanDone = false;        // onScanFinsh has run
     ArrivalQueue* m_pArrivals = nullptr; // runs scanDeviceSpecific per arrived disk
-    // Disks that left while arrival scans were pending: a scan that ends
-    // after the removal would register them again.
+    // Disks that left while the start-up scan or arrival scans were pending:
+    // a scan that ends after the removal would register them again.
     QStringList m_departed;
     QTimer* m_pDepartedTimer = nullptr;
     BaseTitleBar* m_pTitleBar = nullptr;

@@ -5,6 +5,7 @@
 #include "appdefs.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QIcon>
 #include <QMenu>
 #include <QTimer>
@@ -14,7 +15,19 @@ namespace {
 const char kTrayMenuStyle[] = "QMenu{background-color: black;border:solid white;}"
                               "QMenu::item:selected {background: rgb(54, 78, 111);}";
 
+bool (*gTrayProbe)() = nullptr;
+
 } // namespace
+
+bool MainWindow::systemTrayAvailable()
+{
+    return gTrayProbe != nullptr ? gTrayProbe() : QSystemTrayIcon::isSystemTrayAvailable();
+}
+
+void MainWindow::setSystemTrayProbe(bool (*probe)())
+{
+    gTrayProbe = probe;
+}
 
 void MainWindow::init()
 {
@@ -22,7 +35,7 @@ void MainWindow::init()
     m_pOpenAction = new QAction(tr("Open main screen"), this);
     connect(m_pOpenAction, &QAction::triggered, this, &MainWindow::showNormal);
     m_pExitAction = new QAction(tr("Exit"), this);
-    connect(m_pExitAction, &QAction::triggered, this, &MainWindow::close);
+    connect(m_pExitAction, &QAction::triggered, this, &MainWindow::onExitClicked);
     m_pTrayMenu = new QMenu(this);
     m_pTrayMenu->setObjectName(QStringLiteral("trayMenu"));
     m_pTrayMenu->addAction(m_pOpenAction);
@@ -42,6 +55,19 @@ void MainWindow::iconActivated(QSystemTrayIcon::ActivationReason ireason)
         showNormal();
         Normal();
     }
+}
+
+void MainWindow::onExitClicked()
+{
+    close();
+    QCoreApplication::quit();
+}
+
+void MainWindow::bringToFront()
+{
+    showNormal();
+    raise();
+    activateWindow();
 }
 
 void MainWindow::updateIcon()

@@ -145,6 +145,7 @@ void PluginManager::initSignalAndSlot()
 
 void PluginManager::recMsg(PluginMetaData msg)
 {
+    m_operations.note(msg, m_currentDevice);
     for (QPluginLoader* loader : allPlugins()) {
         if (IPlugin* plugin = pluginOf(loader))
             plugin->recMsg(msg);
@@ -192,14 +193,34 @@ bool PluginManager::selected(QObject* object)
 
 void PluginManager::currentDeviceChanged(QString device)
 {
+    m_currentDevice = device;
     for (IPlugin* plugin : loadedInterfaces())
         plugin->currentDeviceChanged(device);
 }
 
 bool PluginManager::deviceBusy()
 {
+    if (m_operations.any())
+        return true;
     for (IPlugin* plugin : loadedInterfaces()) {
         if (plugin->deviceBusy())
+            return true;
+    }
+    return false;
+}
+
+bool PluginManager::diskBusy(const QString& device, bool current)
+{
+    if (device.isEmpty())
+        return false;
+    if (m_operations.busy(device))
+        return true;
+    if (!current)
+        return false;
+    for (auto it = m_privateData.m_loaders.constBegin(); it != m_privateData.m_loaders.constEnd(); ++it) {
+        IPlugin* plugin = pluginOf(it.value());
+        const QString name = m_privateData.m_names.value(it.key()).toString();
+        if (plugin != nullptr && !m_operations.announced(name) && plugin->deviceBusy())
             return true;
     }
     return false;
@@ -223,6 +244,7 @@ bool PluginManager::unloadPlugin(const QString& path)
     if (loader == nullptr || !loader->unload())
         return false;
     m_privateData.m_loaders.remove(path);
+    m_operations.forget(m_privateData.m_names.value(path).toString());
     delete loader;
     return true;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "diskoperations.h"
 #include "iplugin.h"
 #include "pluginmetadata.h"
 #include "pluginsmanagerprivate.h"
@@ -43,8 +44,16 @@ public:
     void selected(IPlugin* plugin);
     bool selected(QObject* object);
     void currentDeviceChanged(QString device);
-    // True when any plug-in works on the current disk.
+    // True when any plug-in works on a disk: one it announced, or the
+    // current one by its deviceBusy().
     bool deviceBusy();
+    // True when a plug-in works on `device`: it announced work on that disk
+    // (start and end messages), or, when `current` says the disk is the one
+    // the plug-ins were given last, a plug-in that announced nothing reports
+    // deviceBusy().
+    bool diskBusy(const QString& device, bool current);
+    // diskBusy() of the disk the plug-ins were given last.
+    bool currentDiskBusy() { return diskBusy(m_currentDevice, true); }
     void volumeChanged();
     void currentInputMOdeChanged(int mode);
 
@@ -52,7 +61,8 @@ public:
     void unloadAllPlugins();
 
 public slots:
-    // Relays a plug-in's message to every plug-in, in serial order.
+    // Relays a plug-in's message to every plug-in, in serial order. Start and
+    // end messages are recorded (diskBusy) and name their disk when relayed.
     void recMsg(PluginMetaData msg);
 
 private:
@@ -63,6 +73,8 @@ private:
 
     static PluginManager* m_instance;
     PluginsManagerPrivate m_privateData;
+    DiskOperations m_operations;
+    QString m_currentDevice; // as last told to the plug-ins
 };
 
 // True when the first plug-in's "serial" text sorts before the second's.

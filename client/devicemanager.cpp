@@ -1,7 +1,5 @@
 #include "devicemanager.h"
 
-#include "diskinterface.h"
-
 DeviceManager* DeviceManager::Instance()
 {
     // Also right when another file's static initialisation asks first.
@@ -32,10 +30,14 @@ void DeviceManager::setCurrentDevice(QString name)
 
 QString DeviceManager::systemDevice() const
 {
-    // Asked before locking: the call blocks until the service answers.
-    const QString name = DiskInterface::GetInstance()->getSystemdisk();
     std::lock_guard<std::mutex> lock(mutex);
-    return devices.contains(name) ? name : QString();
+    return !systemDisk.isEmpty() && devices.contains(systemDisk) ? systemDisk : QString();
+}
+
+void DeviceManager::setSystemDisk(const QString& name)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    systemDisk = name;
 }
 
 QList<Device*> DeviceManager::allDevice() const
@@ -71,10 +73,12 @@ void DeviceManager::scanFinish(const std::vector<DiskInfo>& infos)
         scanned.insert(device->name(), device);
     }
     std::lock_guard<std::mutex> lock(mutex);
-    for (Device* old : devices)
-        replaced.push_back(old);
+    for (auto it = scanned.constBegin(); it != scanned.constEnd(); ++it) {
+        if (Device* old = devices.value(it.key(), nullptr))
+            replaced.push_back(old);
+        devices.insert(it.key(), it.value());
+    }
     retired.insert(retired.end(), replaced.begin(), replaced.end());
-    devices = scanned;
 }
 
 void DeviceManager::scanFinish(const DiskInfo& info)

@@ -21,12 +21,17 @@ public:
     int deviceCount() const;
     QString currentDevice() const;
     void setCurrentDevice(QString name);
-    // The system disk as the service names it, when it is registered.
+    // The system disk as the start-up scan learnt it from the service, when
+    // it is registered. Asks nothing: callable on the GUI thread.
     QString systemDevice() const;
+    // Records the service's name of the system disk (the start-up scan does,
+    // off the GUI thread); it does not change while the program runs.
+    void setSystemDisk(const QString& name);
     QList<Device*> allDevice() const;
     Device* getDevice(QString name) const;
     bool remove(const QString& name);
-    // Replaces the whole registry by the scanned disks.
+    // Registers the scanned disks, replacing entries of the same names. Disks
+    // registered otherwise (arrived while the scan ran) stay.
     void scanFinish(const std::vector<DiskInfo>& infos);
     // Adds one disk, replacing an entry of the same name.
     void scanFinish(const DiskInfo& info);
@@ -43,4 +48,5 @@ private:
     // Records removed or replaced in the registry: kept, never freed.
     std::vector<Device*> retired;
     QString current;
+    QString systemDisk;
 };

@@ -5,9 +5,11 @@
 // Thread functions (see Thread). window must implement DeviceScanHost;
 // for any other object they return at once.
 
-// Reads every disk the service lists, replaces the registry with those whose
-// identify data is usable, then calls the host's emitScanFinsh().
+// Learns the system disk's name, reads every disk the service lists,
+// registers those whose identify data is usable (disks that arrived
+// meanwhile stay registered), then calls the host's emitScanFinsh().
 void scanDevice(QObject* window);
-// Scans each disk that waits in the host's arrival list and adds it to the
-// registry, also when its identify data cannot be read (empty identity).
+// Scans each disk that waits in the host's arrival list, adds it to the
+// registry, also when its identify data cannot be read (empty identity),
+// and tells the host with arrivalScanned().
 void scanDeviceSpecific(QObject* window);

@@ -17,6 +17,14 @@ public:
     // Emits the host's scanFinsh() signal: the full scan has filled the
     // registry. Called on the scan thread.
     virtual void emitScanFinsh() = 0;
+    // The arrival scan has registered the disk; listable when its identify
+    // data could be read through SCSI/ATA pass-through, as the disk list
+    // wants it. Called on the scan thread.
+    virtual void arrivalScanned(const QString& name, bool listable)
+    {
+        Q_UNUSED(name);
+        Q_UNUSED(listable);
+    }
 };
 
 #define DeviceScanHost_iid "com.velta.morvik.DeviceScanHost"

@@ -2,6 +2,7 @@
 
 #include "comveltamorvikdbusinterface.h"
 #include "erase_reply_timeout.h"
+#include "guithreadcheck.h"
 
 #include <QDBusConnection>
 #include <QDBusPendingReply>
@@ -32,10 +33,11 @@ DiskInterface::DiskInterface()
 }
 
 // Issues one call with the proxy and waits for its answer; failed when the
-// call ends in a bus error.
+// call ends in a bus error. Never on the GUI thread (guithreadcheck.h).
 template <typename T, typename Issue>
-T DiskInterface::blockingCall(Issue issue, const T& failed, int timeoutMs)
+T DiskInterface::blockingCall(Issue issue, const T& failed, int timeoutMs, const char* call)
 {
+    checkNotOnGuiThread(call);
     std::lock_guard<std::mutex> lock(m_callMutex);
     m_proxy->setTimeout(timeoutMs);
     QDBusPendingReply<T> reply = issue();
@@ -44,14 +46,14 @@ T DiskInterface::blockingCall(Issue issue, const T& failed, int timeoutMs)
     return reply.isError() ? failed : reply.value();
 }
 
-int DiskInterface::intCall(std::function<QDBusPendingReply<int>()> issue, int timeoutMs)
+int DiskInterface::intCall(std::function<QDBusPendingReply<int>()> issue, int timeoutMs, const char* call)
 {
-    return blockingCall<int>(issue, int(CALL_FAILED), timeoutMs);
+    return blockingCall<int>(issue, int(CALL_FAILED), timeoutMs, call);
 }
 
-QByteArray DiskInterface::bytesCall(std::function<QDBusPendingReply<QByteArray>()> issue)
+QByteArray DiskInterface::bytesCall(std::function<QDBusPendingReply<QByteArray>()> issue, const char* call)
 {
-    return blockingCall<QByteArray>(issue, QByteArray(), kDefaultTimeout);
+    return blockingCall<QByteArray>(issue, QByteArray(), kDefaultTimeout, call);
 }
 
 int DiskInterface::diskScanStop()
@@ -81,7 +83,8 @@ void DiskInterface::startHotPlug(HotPlugCallback callback)
     qDebug("call back:%p", reinterpret_cast<void*>(callback));
     connect(m_proxy, &ComVeltaMorvikDbusInterface::hotplus_signal, this, &DiskInterface::hotplug_slot);
     std::lock_guard<std::mutex> lock(m_callMutex);
-    m_proxy->setHotplug(1); // the answer carries nothing; it is not awaited
+    // Not awaited, so allowed on the GUI thread: the answer carries nothing.
+    m_proxy->setHotplug(1);
 }
 
 int DiskInterface::diskScan(const QString& dev, bool isquick, int cubenumbers)
@@ -133,6 +136,7 @@ QByteArray DiskInterface::getFd(const QString& dev, int protocoltype)
 
 QByteArray DiskInterface::getIdentify(const QString& dev, int protocoltype)
 {
+    checkNotOnGuiThread("getIdentify");
     QByteArray data;
     {
         std::lock_guard<std::mutex> lock(m_callMutex);
@@ -174,7 +178,8 @@ void DiskInterface::scanDisk(std::vector<DiskInfo>& out, int reserved, int proto
 QByteArray DiskInterface::smartPage(bool thresholds, const QString& dev, int protocoltype)
 {
     const QByteArray page = bytesCall(
-        [&] { return thresholds ? m_proxy->getSamrtd1(dev, protocoltype) : m_proxy->getSamrtd0(dev, protocoltype); });
+        [&] { return thresholds ? m_proxy->getSamrtd1(dev, protocoltype) : m_proxy->getSamrtd0(dev, protocoltype); },
+        thresholds ? "getSmartD1" : "getSmartD0");
     if (page.isEmpty())
         qWarning("get disk[%s] smart info failed.", dev.toUtf8().constData());
     return page;

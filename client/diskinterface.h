@@ -24,8 +24,10 @@ typedef void (*HotPlugCallback)(DiskHotPlugInformation*);
 // generated proxy, decoding of identify and SMART replies, and the hot-plug
 // and surface-scan signals. Safe to call from any thread: calls through the
 // proxy are made one at a time (the service answers one at a time anyway).
-// The signals and the hot-plug callback are delivered in the thread that
-// first called GetInstance(), so the GUI thread should make that call.
+// Every call but startHotPlug blocks until the service answers, so none is
+// made on the GUI thread (checked, guithreadcheck.h). The signals and the
+// hot-plug callback are delivered in the thread that first called
+// GetInstance(), so the GUI thread should make that call.
 class DiskInterface : public QObject
 {
     Q_OBJECT
@@ -82,10 +84,13 @@ private slots:
 
 private:
     DiskInterface();
+    // `call` names the public method for the GUI-thread check; by default
+    // the function that called.
     template <typename T, typename Issue>
-    T blockingCall(Issue issue, const T& failed, int timeoutMs);
-    int intCall(std::function<QDBusPendingReply<int>()> issue, int timeoutMs = -1);
-    QByteArray bytesCall(std::function<QDBusPendingReply<QByteArray>()> issue);
+    T blockingCall(Issue issue, const T& failed, int timeoutMs, const char* call = __builtin_FUNCTION());
+    int intCall(std::function<QDBusPendingReply<int>()> issue, int timeoutMs = -1,
+                const char* call = __builtin_FUNCTION());
+    QByteArray bytesCall(std::function<QDBusPendingReply<QByteArray>()> issue, const char* call = __builtin_FUNCTION());
     // The attribute page, or the threshold page when thresholds is set.
     QByteArray smartPage(bool thresholds, const QString& dev, int protocoltype);
 

@@ -23,7 +23,9 @@ set -euo pipefail
 package=com.velta.morvik
 prefix=/opt/apps/$package
 service_bin=$prefix/files/bin/morvik-service
-lock_file=$prefix/files/bin/lockfile.txt
+# The desktop program's single-instance lock is each user's own, in their
+# runtime folder: the package ships no machine-wide lock file.
+old_lock_file=$prefix/files/bin/lockfile.txt
 bus_name=com.velta.morvik.dbus
 polkit_file=/usr/share/polkit-1/actions/com.velta.morvik.policy
 # The test rig keeps the project's polkit actions in place for test runs; its
@@ -154,8 +156,7 @@ system_bus_checks() {
     [ -e "$path" ] || { echo "not installed: $path" >&2; missing=1; }
   done <"$list"
   [ "$missing" -eq 0 ] || fail "files of the package are missing after the installation"
-  [ "$(stat -c '%a %U' "$lock_file")" = "666 root" ] ||
-    fail "lock file: $(stat -c '%a %U' "$lock_file"), wanted 666 root"
+  [ ! -e "$old_lock_file" ] || fail "$old_lock_file exists after the installation: the lock is per user"
   [ -x "$service_bin" ] || fail "$service_bin is not executable"
   # What the desktop program writes when root runs it: its log, beside it.
   mkdir -p "$prefix/files/bin/log/$(date +%Y%m%d)"
@@ -280,13 +281,16 @@ dpkg-deb --fsys-tarfile "$deb" | tar -tf - | sed -n 's|^\./\(.\)|/\1|p' >"$list"
 say "built $(basename "$deb"): $(stat -c %s "$deb") bytes, $(grep -vc '/$' "$list") files; list in $list"
 say "Depends: $(dpkg-deb -f "$deb" Depends)"
 
-for path in "$service_bin" "$prefix/files/bin/morvik-gui" "$lock_file" \
+for path in "$service_bin" "$prefix/files/bin/morvik-gui" \
   /usr/share/dbus-1/system.d/com.velta.morvik.dbus.conf \
   /usr/share/dbus-1/system-services/com.velta.morvik.dbus.service \
   /lib/systemd/system/morvik-service.service "$polkit_file" \
   /usr/share/applications/com.velta.morvik.desktop /usr/share/icons/hicolor/256x256/apps/com.velta.morvik.png; do
   grep -qxF "$path" "$list" || fail "the package lacks $path"
 done
+if grep -qxF "$old_lock_file" "$list"; then
+  fail "the package ships $old_lock_file; the single-instance lock is per user, in the runtime folder"
+fi
 for script_name in postinst prerm postrm; do
   dpkg-deb -I "$deb" "$script_name" >/dev/null || fail "the package lacks its $script_name script"
 done
@@ -354,7 +358,7 @@ while read -r path; do
   *) if [ -e "$path" ] || [ -L "$path" ]; then echo "left: $path" >&2; left=1; fi ;;
   esac
 done <"$list"
-for path in "$prefix" "$lock_file"; do
+for path in "$prefix" "$old_lock_file"; do
   if [ -e "$path" ]; then echo "left: $path" >&2; left=1; fi
 done
 for proc in /proc/[0-9]*; do

@@ -23,6 +23,10 @@ inline const QString gEveryPlugins = QStringLiteral("EveryPlugins");
 
 // Message codes of the operation announcements: a plug-in sends
 // kPluginOperationStarted when it starts working on a disk and
-// kPluginOperationFinished when that work has ended.
+// kPluginOperationFinished when that work has ended. Both name the disk,
+// its device path, in map[gPluginMessageDevice]; the host fills in the disk
+// of a plug-in that names none (the current disk when work starts, the disk
+// its start named when it ends) before it relays the message.
 const int kPluginOperationFinished = 0;
 const int kPluginOperationStarted = 1;
+inline const QString gPluginMessageDevice = QStringLiteral("device");

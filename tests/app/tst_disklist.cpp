@@ -1,6 +1,6 @@
 // The disk list on its own: theme colours, selection, deselection and the
 // removal of disks, with the sample plug-ins loaded and the registry filled
-// directly. No service runs: the system-disk question finds no answer, as on
+// directly. No service runs and no start-up scan learnt a system disk, as on
 // a machine whose service cannot tell it.
 #include "appdefs.h"
 #include "devicemanager.h"
@@ -10,6 +10,7 @@
 #include "pluginmanager.h"
 #include "plugintesting.h"
 #include "programtree.h"
+#include "registry_testing.h"
 #include "window_testing.h"
 
 #include <QDir>
@@ -25,8 +26,10 @@ void setBusy(bool busy)
     pluginInstance(QStringLiteral("Operation"))->setProperty("busy", busy);
 }
 
+// The registry holds these disks only.
 void registerDisks(const QStringList& names)
 {
+    testing::forgetAllDisks();
     std::vector<DiskInfo> infos;
     for (const QString& name : names) {
         DiskInfo info;
@@ -34,6 +37,13 @@ void registerDisks(const QStringList& names)
         infos.push_back(info);
     }
     DeviceManager::Instance()->scanFinish(infos);
+}
+
+// The Operation plug-in announces the start or end of work on `device`.
+void announceWork(int type, const QString& device)
+{
+    QVERIFY(QMetaObject::invokeMethod(pluginInstance(QStringLiteral("Operation")), "announceFor", Q_ARG(int, type),
+                                      Q_ARG(QString, device)));
 }
 
 void click(DiskTabWidget* entry)
@@ -63,6 +73,8 @@ private slots:
     void aDiskIsListedOnce();
     void removingAnUnselectedDiskIsImmediate();
     void removalsWaitWhileBusy();
+    void removalWaitsForTheDiskWorkedOn_data();
+    void removalWaitsForTheDiskWorkedOn();
     void removingTheLastDiskTellsNoDevice();
     void pictureFollowsTheState();
 
@@ -76,6 +88,7 @@ void TestDiskList::initTestCase()
     QVERIFY(QDir::setCurrent(m_tree));
     PluginManager::Instance()->loadAllPlugins();
     QCOMPARE(PluginManager::Instance()->allPlugins().size(), 3);
+    PluginManager::Instance()->initSignalAndSlot(); // the plug-ins' messages reach the host
 }
 
 void TestDiskList::init()
@@ -231,6 +244,54 @@ void TestDiskList::removalsWaitWhileBusy()
     // The remaining disk is clicked for the user, after the removal.
     QTRY_COMPARE(selectedEntries(&list), QStringList{QStringLiteral("/dev/sda")});
     QCOMPARE(pluginCalls(QStringLiteral("Identity")).last(), QStringLiteral("device:/dev/sda"));
+}
+
+// A plug-in's work holds the removal of the disk its messages name, and of
+// no other disk; a plug-in that announces nothing holds the selected disk.
+void TestDiskList::removalWaitsForTheDiskWorkedOn_data()
+{
+    QTest::addColumn<QString>("workOn"); // empty: the plug-in is busy without announcing a disk
+    QTest::addColumn<QString>("removed");
+    QTest::addColumn<bool>("waits");
+
+    const QString sda = QStringLiteral("/dev/sda"); // the selected disk
+    const QString sdb = QStringLiteral("/dev/sdb");
+    QTest::newRow("the selected disk worked on waits") << sda << sda << true;
+    QTest::newRow("an unselected disk worked on waits") << sdb << sdb << true;
+    QTest::newRow("the selected disk goes while another one is worked on") << sdb << sda << false;
+    QTest::newRow("an unselected disk goes while another one is worked on")
+        << sda << QStringLiteral("/dev/sdc") << false;
+    QTest::newRow("the selected disk waits for a plug-in busy without a message") << QString() << sda << true;
+}
+
+void TestDiskList::removalWaitsForTheDiskWorkedOn()
+{
+    QFETCH(QString, workOn);
+    QFETCH(QString, removed);
+    QFETCH(bool, waits);
+    registerDisks({QStringLiteral("/dev/sda"), QStringLiteral("/dev/sdb"), QStringLiteral("/dev/sdc")});
+    DiskListWidget list;
+    list.Init();
+    QCOMPARE(selectedEntries(&list), QStringList{QStringLiteral("/dev/sda")});
+    if (workOn.isEmpty())
+        setBusy(true);
+    else
+        announceWork(kPluginOperationStarted, workOn);
+
+    list.outDisk(removed);
+    QCOMPARE(entryOf(&list, removed) != nullptr, waits);
+    QCOMPARE(list.pendingRemovals().contains(removed), waits);
+    QTest::qWait(3 * DiskListWidget::kBusyRetryMs);
+    QCOMPARE(entryOf(&list, removed) != nullptr, waits);
+
+    // The work ends: a waiting removal goes through.
+    if (workOn.isEmpty())
+        setBusy(false);
+    else
+        announceWork(kPluginOperationFinished, workOn);
+    QTRY_VERIFY(entryOf(&list, removed) == nullptr);
+    QVERIFY(list.pendingRemovals().isEmpty());
+    QCOMPARE(list.entries().size(), 2);
 }
 
 void TestDiskList::removingTheLastDiskTellsNoDevice()

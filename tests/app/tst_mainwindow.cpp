@@ -1,7 +1,12 @@
 // The main window without plug-ins and without a service answering: the
-// life setting, the tray icon's blinking and menu, and the title-bar buttons.
+// life setting, the tray icon's blinking and menu, the title-bar buttons,
+// and how the program ends.
+#include "basetitlebar.h"
+#include "box_answer.h"
 #include "mainwindow.h"
+#include "mystylemessagebox.h"
 #include "mythread.h"
+#include "quit_requests.h"
 
 #include <QAction>
 #include <QApplication>
@@ -16,6 +21,31 @@
 
 #include <memory>
 
+namespace {
+
+// What exec() answers when the test, not the program, ended the event loop.
+const int kLoopLeftByTheTest = 77;
+
+bool trayShown()
+{
+    return true;
+}
+
+bool noTray()
+{
+    return false;
+}
+
+// Ends the event loop the test runs unless the program has ended it before.
+void leaveTheLoopLater(QTimer* timer, int ms)
+{
+    timer->setSingleShot(true);
+    QObject::connect(timer, &QTimer::timeout, [] { QCoreApplication::exit(kLoopLeftByTheTest); });
+    timer->start(ms);
+}
+
+} // namespace
+
 class TestMainWindow : public QObject
 {
     Q_OBJECT
@@ -29,7 +59,10 @@ private slots:
     void blinkAlternatesTheTrayIcon();
     void contextClickLeavesTheWarnings();
     void minimiseButton();
-    void exitFromTheTrayClosesTheLastWindow();
+    void boxAnsweredInTheTrayKeepsTheProgram();
+    void closeButton_data();
+    void closeButton();
+    void exitFromTheTrayEndsTheProgram();
 
 private:
     std::unique_ptr<MainWindow> m_window;
@@ -42,7 +75,6 @@ void TestMainWindow::initTestCase()
     m_window.reset(new MainWindow);
     m_window->show();
     m_window->init();
-    QVERIFY(m_window->testAttribute(Qt::WA_QuitOnClose)); // closing it ends the program
     // The start-up scan finds no service: the monitor starts with nothing.
     QTRY_VERIFY_WITH_TIMEOUT(m_window->lifeThread()->isRunning(), 30000);
     QVERIFY(m_window->lifeThread()->getDevices().empty());
@@ -167,9 +199,61 @@ void TestMainWindow::minimiseButton()
     m_window->show();
 }
 
-// That the application then ends is seen in the program's own test (the
-// last-window rule works only inside the event loop of exec()).
-void TestMainWindow::exitFromTheTrayClosesTheLastWindow()
+// A box answered while the window is in the tray (as a plug-in's box after
+// an upgrade) closes the last visible window: the program goes on. Qt's
+// last-window rule acts only inside the event loop of exec(), so the test
+// runs one and ends it itself; a request to end the program would be seen.
+void TestMainWindow::boxAnsweredInTheTrayKeepsTheProgram()
+{
+    MainWindow::setSystemTrayProbe(trayShown);
+    m_window->onButtonCloseClicked();
+    QVERIFY(!m_window->isVisible());
+
+    testing::QuitRequests quits;
+    BoxAnswer answer(QMessageBox::Ok);
+    QTimer::singleShot(0, m_window.get(), [this] {
+        showCritical(m_window.get(), QStringLiteral("Critical"), QStringLiteral("Upgrade failed."), QMessageBox::Ok,
+                     QMessageBox::Ok);
+        QTimer::singleShot(0, [] { QCoreApplication::exit(kLoopLeftByTheTest); });
+    });
+    QTimer safety;
+    leaveTheLoopLater(&safety, 20000);
+    QCOMPARE(QCoreApplication::exec(), kLoopLeftByTheTest);
+    QCOMPARE(answer.boxes(), 1);
+    QCOMPARE(quits.count(), 0);
+
+    MainWindow::setSystemTrayProbe(nullptr);
+    m_window->showNormal();
+}
+
+void TestMainWindow::closeButton_data()
+{
+    QTest::addColumn<bool>("tray");
+    QTest::addColumn<bool>("hidden");
+    QTest::addColumn<bool>("minimised");
+
+    QTest::newRow("with a tray: into the tray") << true << true << false;
+    QTest::newRow("without a tray: minimised, there is no way back from hidden") << false << false << true;
+}
+
+void TestMainWindow::closeButton()
+{
+    QFETCH(bool, tray);
+    QFETCH(bool, hidden);
+    QFETCH(bool, minimised);
+    m_window->showNormal();
+    QTRY_VERIFY(m_window->isVisible() && !m_window->isMinimized());
+
+    MainWindow::setSystemTrayProbe(tray ? trayShown : noTray);
+    emit m_window->titleBar()->signalButtonCloseClicked();
+    MainWindow::setSystemTrayProbe(nullptr);
+    QTRY_COMPARE(m_window->isMinimized(), minimised);
+    QCOMPARE(m_window->isVisible(), !hidden);
+    m_window->showNormal();
+}
+
+// The tray menu's Exit closes the window and ends the event loop.
+void TestMainWindow::exitFromTheTrayEndsTheProgram()
 {
     QMenu* menu = m_window->trayIcon()->contextMenu();
     QCOMPARE(menu->objectName(), QStringLiteral("trayMenu"));
@@ -178,7 +262,10 @@ void TestMainWindow::exitFromTheTrayClosesTheLastWindow()
     QCOMPARE(menu->styleSheet(),
              QStringLiteral("QMenu{background-color: black;border:solid white;}"
                             "QMenu::item:selected {background: rgb(54, 78, 111);}"));
-    menu->actions().last()->trigger();
+    QTimer::singleShot(0, m_window.get(), [menu] { menu->actions().last()->trigger(); });
+    QTimer safety;
+    leaveTheLoopLater(&safety, 20000);
+    QCOMPARE(QCoreApplication::exec(), 0);
     QVERIFY(!m_window->isVisible());
 }
 

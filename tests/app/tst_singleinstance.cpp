@@ -1,11 +1,14 @@
+#include "instancechannel.h"
 #include "singleinstance.h"
 #include "wait.h"
 
 #include <QDate>
 #include <QDir>
 #include <QFile>
+#include <QLocalSocket>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -62,16 +65,56 @@ bool lockedElsewhere(const QByteArray& path)
     return locked;
 }
 
-// The copy of the program built with the lock file MORVIK_TEST_LOCK_FILE,
-// and its log of today.
+// A copy of the program in a tree of the test, and its log of today. Each
+// test runs it with a runtime folder of its own.
 const QString kProgram = QStringLiteral(MORVIK_TEST_PROGRAM_DIR "/files/bin/morvik-gui-locktest");
-const QString kProgramNoLockDir = QStringLiteral(MORVIK_TEST_PROGRAM_DIR "/files/bin/morvik-gui-nolockdir");
 
 QString programLog()
 {
     return QStringLiteral(MORVIK_TEST_PROGRAM_DIR "/files/bin/log/%1/log.txt")
         .arg(QDate::currentDate().toString(QStringLiteral("yyyyMMdd")));
 }
+
+QString ownName(const QString& folder, const char* suffix)
+{
+    return QStringLiteral("%1/morvik-gui-%2%3").arg(folder).arg(geteuid()).arg(QLatin1String(suffix));
+}
+
+// A folder of this user only: what a runtime folder must be.
+bool privateFolderOfThisUser(const QString& path)
+{
+    struct stat info = {};
+    return lstat(QFile::encodeName(path).constData(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == geteuid()
+        && (info.st_mode & 0077) == 0;
+}
+
+// Sets or (null value) unsets an environment variable until it goes.
+class EnvironmentValue
+{
+public:
+    EnvironmentValue(const char* name, const QByteArray& value)
+        : m_name(name)
+        , m_had(qEnvironmentVariableIsSet(name))
+        , m_before(qgetenv(name))
+    {
+        if (value.isNull())
+            qunsetenv(name);
+        else
+            qputenv(name, value);
+    }
+    ~EnvironmentValue()
+    {
+        if (m_had)
+            qputenv(m_name, m_before);
+        else
+            qunsetenv(m_name);
+    }
+
+private:
+    const char* m_name;
+    bool m_had;
+    QByteArray m_before;
+};
 
 void writeCommonIni(const QByteArray& content)
 {
@@ -89,6 +132,9 @@ class TestSingleInstance : public QObject
 
 private slots:
     void init();
+    void lockAndSocketInTheUsersOwnFolder_data();
+    void lockAndSocketInTheUsersOwnFolder();
+    void channelCarriesTheShowRequest();
     void takesLockAndCreatesFile();
     void lockHeldByAnotherProcess();
     void lockFreeAgainWhenHolderEnds();
@@ -100,13 +146,87 @@ private slots:
     void programSaysWhenLockCannotBeTaken();
 
 private:
+    // The program with the runtime folder `runtime`.
+    void startProgram(QProcess& program, const QString& runtime) const;
+    QByteArray lockFile() const { return QFile::encodeName(ownName(m_runtime.path(), ".lock")); }
+
     QTemporaryDir m_dir;
+    QTemporaryDir m_runtime; // the runtime folder of the program copies
 };
 
 void TestSingleInstance::init()
 {
     QDir(QStringLiteral(MORVIK_TEST_PROGRAM_DIR "/files/bin/log")).removeRecursively();
     QFile::remove(QStringLiteral(MORVIK_TEST_PROGRAM_DIR "/files/config/common.ini"));
+}
+
+void TestSingleInstance::startProgram(QProcess& program, const QString& runtime) const
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+    program.setProcessEnvironment(env);
+    program.start(kProgram, QStringList());
+}
+
+// The lock and the socket are the user's own, named by the user id, in the
+// user's runtime folder, or in a private folder of the user in the
+// temporary folder when that one cannot be used.
+void TestSingleInstance::lockAndSocketInTheUsersOwnFolder_data()
+{
+    QTest::addColumn<QByteArray>("runtime"); // XDG_RUNTIME_DIR; null: unset
+    QTest::addColumn<bool>("used");          // that folder, or one of the user's in the temporary folder
+
+    {
+        QFile file(m_dir.filePath(QStringLiteral("a-file")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    QTest::newRow("the user's runtime folder") << QFile::encodeName(m_runtime.path()) << true;
+    QTest::newRow("no runtime folder named") << QByteArray() << false;
+    QTest::newRow("a runtime folder that is not there") << QByteArray("/nonexistent/runtime") << false;
+    QTest::newRow("a runtime folder that is a file")
+        << QFile::encodeName(m_dir.filePath(QStringLiteral("a-file"))) << false;
+}
+
+void TestSingleInstance::lockAndSocketInTheUsersOwnFolder()
+{
+    QFETCH(QByteArray, runtime);
+    QFETCH(bool, used);
+    QTemporaryDir temporaryFolder;
+    const EnvironmentValue runtimeDir("XDG_RUNTIME_DIR", runtime);
+    const EnvironmentValue temporary("TMPDIR", QFile::encodeName(temporaryFolder.path()));
+    const QString found = userRuntimeFolder();
+    if (used)
+        QCOMPARE(found, QFile::decodeName(runtime));
+    else
+        QVERIFY2(found.startsWith(temporaryFolder.path() + QLatin1Char('/')), qPrintable(found));
+    QVERIFY2(privateFolderOfThisUser(found), qPrintable(found));
+    QCOMPARE(userLockFile(), ownName(found, ".lock"));
+    QCOMPARE(userInstanceSocket(), ownName(found, ".socket"));
+}
+
+// A second copy reaches the running one: one request, "show", also when a
+// copy that ended left its socket file behind; anything else is dropped.
+void TestSingleInstance::channelCarriesTheShowRequest()
+{
+    const QString path = ownName(m_runtime.path(), ".socket");
+    {
+        QFile stale(path);
+        QVERIFY(stale.open(QIODevice::WriteOnly));
+    }
+    InstanceChannel channel;
+    QVERIFY(channel.listen(path));
+    QSignalSpy shows(&channel, &InstanceChannel::showRequested);
+
+    QLocalSocket other;
+    other.connectToServer(path);
+    QVERIFY(other.waitForConnected(5000));
+    other.write("hello");
+    QVERIFY(other.waitForBytesWritten(5000));
+    QVERIFY(!shows.wait(500));
+
+    QVERIFY(InstanceChannel::askToShow(path));
+    QVERIFY(shows.wait(5000));
+    QCOMPARE(shows.count(), 1);
 }
 
 void TestSingleInstance::takesLockAndCreatesFile()
@@ -153,11 +273,11 @@ void TestSingleInstance::directoryInPlaceOfFileFails()
 
 void TestSingleInstance::secondCopyOfProgramExitsWithoutWindow()
 {
-    const pid_t holder = holdLockElsewhere(MORVIK_TEST_LOCK_FILE);
+    const pid_t holder = holdLockElsewhere(lockFile());
     QVERIFY(holder > 0);
 
     QProcess program;
-    program.start(kProgram, QStringList());
+    startProgram(program, m_runtime.path());
     // A copy that built a window would run its event loop until killed.
     const bool ended = program.waitForFinished(15000);
     release(holder);
@@ -177,10 +297,10 @@ void TestSingleInstance::secondCopyOfProgramExitsWithoutWindow()
 void TestSingleInstance::logLevelFromCommonIni()
 {
     writeCommonIni("[LOG]\nLEVEL=4\n");
-    const pid_t holder = holdLockElsewhere(MORVIK_TEST_LOCK_FILE);
+    const pid_t holder = holdLockElsewhere(lockFile());
     QVERIFY(holder > 0);
     QProcess program;
-    program.start(kProgram, QStringList());
+    startProgram(program, m_runtime.path());
     const bool ended = program.waitForFinished(15000);
     release(holder);
     QVERIFY(ended);
@@ -192,14 +312,14 @@ void TestSingleInstance::logLevelFromCommonIni()
 void TestSingleInstance::twoCopiesOfProgram()
 {
     QProcess first;
-    first.start(kProgram, QStringList());
+    startProgram(first, m_runtime.path());
     QVERIFY(first.waitForStarted());
-    testing::waitUntil(
-        [&first] { return lockedElsewhere(MORVIK_TEST_LOCK_FILE) || first.state() != QProcess::Running; }, 15000);
-    QVERIFY2(lockedElsewhere(MORVIK_TEST_LOCK_FILE), "the first copy did not take the lock");
+    const QByteArray lock = lockFile();
+    testing::waitUntil([&first, &lock] { return lockedElsewhere(lock) || first.state() != QProcess::Running; }, 15000);
+    QVERIFY2(lockedElsewhere(lock), "the first copy did not take the lock");
 
     QProcess second;
-    second.start(kProgram, QStringList());
+    startProgram(second, m_runtime.path());
     QVERIFY(second.waitForFinished(15000));
     QCOMPARE(second.exitCode(), 0);
 
@@ -210,10 +330,13 @@ void TestSingleInstance::twoCopiesOfProgram()
     QVERIFY(first.waitForFinished(5000));
 }
 
+// A folder in place of the lock file.
 void TestSingleInstance::programSaysWhenLockCannotBeTaken()
 {
+    QTemporaryDir runtime;
+    QVERIFY(QDir().mkdir(ownName(runtime.path(), ".lock")));
     QProcess program;
-    program.start(kProgramNoLockDir, QStringList());
+    startProgram(program, runtime.path());
     QVERIFY(program.waitForFinished(15000));
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
     QVERIFY(program.exitCode() != 0);

@@ -9,6 +9,7 @@
 #include "drive_description.h"
 #include "machine.h"
 #include "protocoltype.h"
+#include "registry_testing.h"
 #include "result_codes.h"
 #include "thread.h"
 
@@ -133,7 +134,7 @@ private slots:
 
     void cleanupTestCase() { m_machine.stop(); }
 
-    void init() { DeviceManager::Instance()->scanFinish(std::vector<DiskInfo>()); }
+    void init() { testing::forgetAllDisks(); }
 
     void diskListHasEveryDrive()
     {
@@ -247,6 +248,8 @@ private slots:
         QCOMPARE(namesOf(DeviceManager::Instance()->allDevice()), QStringList({"/dev/sda", "/dev/sdb", "/dev/sde"}));
     }
 
+    // The start-up scan learns the system disk's name from the service; the
+    // registry answers with it while that disk is registered.
     void systemDeviceOnlyWhenRegistered()
     {
         DeviceManager* registry = DeviceManager::Instance();
@@ -254,6 +257,12 @@ private slots:
         QCOMPARE(registry->systemDevice(), QString());
         if (system.isEmpty())
             QSKIP("the service names no system disk on this machine");
+        ScanHost host;
+        Thread scan(scanDevice, &host);
+        scan.start();
+        QVERIFY(scan.wait(60000));
+        testing::forgetAllDisks();
+        QCOMPARE(registry->systemDevice(), QString());
         DiskInfo info;
         info.name = system.toStdString();
         registry->scanFinish(info);

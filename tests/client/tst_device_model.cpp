@@ -2,6 +2,7 @@
 #include "device.h"
 #include "devicebaseinfo.h"
 #include "devicemanager.h"
+#include "registry_testing.h"
 #include "thread.h"
 
 #include <QtTest>
@@ -43,7 +44,7 @@ class DeviceModelTest : public QObject
     Q_OBJECT
 
 private slots:
-    void init() { DeviceManager::Instance()->scanFinish(std::vector<DiskInfo>()); }
+    void init() { testing::forgetAllDisks(); }
 
     void capacityTexts_data()
     {
@@ -165,10 +166,47 @@ private slots:
         QCOMPARE(registry->deviceCount(), 3);
         QCOMPARE(namesOf(registry->allDevice()), QStringList({"/dev/sda", "/dev/sdaa", "/dev/sdb"}));
         QCOMPARE(registry->getDevice("/dev/sdb")->sn(), QStringLiteral("second"));
+    }
 
-        // A new full scan replaces everything.
-        registry->scanFinish(std::vector<DiskInfo>{disk("/dev/sdc")});
-        QCOMPARE(namesOf(registry->allDevice()), QStringList({"/dev/sdc"}));
+    // A full scan adds what it read to what is registered: a disk that arrived
+    // while it ran stays (its arrival scan may end first), and a disk both
+    // scans read keeps the full scan's record.
+    void fullScanKeepsWhatArrived_data()
+    {
+        QTest::addColumn<QStringList>("arrived"); // registered by arrival scans first, serial "arrival"
+        QTest::addColumn<QStringList>("scanned"); // then by the full scan, serial "scan"
+        QTest::addColumn<QStringList>("registered");
+        QTest::addColumn<QStringList>("serials");
+
+        QTest::newRow("a disk that arrived during the scan stays")
+            << QStringList{"/dev/sdc"} << QStringList{"/dev/sda", "/dev/sdb"}
+            << QStringList{"/dev/sda", "/dev/sdb", "/dev/sdc"} << QStringList{"scan", "scan", "arrival"};
+        QTest::newRow("a disk read by both has the full scan's record")
+            << QStringList{"/dev/sda"} << QStringList{"/dev/sda", "/dev/sdb"} << QStringList{"/dev/sda", "/dev/sdb"}
+            << QStringList{"scan", "scan"};
+        QTest::newRow("a scan that found nothing takes nothing away")
+            << QStringList{"/dev/sdc", "/dev/sdd"} << QStringList{} << QStringList{"/dev/sdc", "/dev/sdd"}
+            << QStringList{"arrival", "arrival"};
+    }
+
+    void fullScanKeepsWhatArrived()
+    {
+        QFETCH(QStringList, arrived);
+        QFETCH(QStringList, scanned);
+        QFETCH(QStringList, registered);
+        QFETCH(QStringList, serials);
+        DeviceManager* registry = DeviceManager::Instance();
+        for (const QString& name : arrived)
+            registry->scanFinish(disk(name.toStdString(), "arrival"));
+        std::vector<DiskInfo> scan;
+        for (const QString& name : scanned)
+            scan.push_back(disk(name.toStdString(), "scan"));
+        registry->scanFinish(scan);
+        QCOMPARE(namesOf(registry->allDevice()), registered);
+        QStringList found;
+        for (Device* device : registry->allDevice())
+            found << device->sn();
+        QCOMPARE(found, serials);
     }
 
     void singleScanAddsOrReplaces()
@@ -203,7 +241,7 @@ private slots:
         QCOMPARE(registry->currentDevice(), QStringLiteral("/dev/sdb"));
     }
 
-    // A scan thread replacing the registry while the GUI thread reads it:
+    // A scan thread changing the registry while the GUI thread reads it:
     // every read sees a whole registry, never a half-built or freed one.
     void scanWhileReading()
     {

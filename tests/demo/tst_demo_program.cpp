@@ -17,10 +17,13 @@
 
 #include <functional>
 #include <memory>
+#include <unistd.h>
 
 namespace {
 
 const int kStartTimeoutMs = 60000;
+// The unprivileged user the test runs a second copy as.
+const uid_t kOtherUser = 65534;
 
 // Waits until `condition` holds, looking every 200 ms since most conditions
 // take a screenshot; false after timeoutMs.
@@ -62,7 +65,8 @@ private slots:
     void trayIconBlinksEverySecond();
     void tabsFollowTheSelectedDisk();
     void plugInAndPullOut();
-    void secondCopyLeavesTheFirstAlone();
+    void secondCopyBringsTheFirstBack();
+    void anotherUserRunsACopyOfTheirOwn();
     void languageSwitchRetitlesTheTabs();
     void trayRestoresTheWindowAndNamesTheWornDisk();
     void exitFromTheTrayEndsTheProgram();
@@ -75,6 +79,10 @@ private:
     bool trayIconShown() const;
     bool programRuns() const { return m_program && m_program->state() == QProcess::Running; }
     QString programLog() const;
+    // The program's environment: this display, the machine's bus and, for
+    // the user running this test, the runtime folder of the first copy.
+    QProcessEnvironment programEnvironment() const;
+    QPoint closeButton() const { return QPoint(m_window.right() - 30, m_window.top() + 15); }
 
     std::unique_ptr<testing::Machine> m_machine;
     XSession m_x;
@@ -98,9 +106,7 @@ void TestDemoProgram::initTestCase()
     QString error;
     QVERIFY2(m_x.start(&error), qPrintable(error));
 
-    QProcessEnvironment env = m_x.environment(m_machine->clientEnvironment());
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_dir.path());
-    m_program = XSession::startTied(QStringLiteral(MORVIK_E2E_PROGRAM), QStringList(), env,
+    m_program = XSession::startTied(QStringLiteral(MORVIK_E2E_PROGRAM), QStringList(), programEnvironment(),
                                     m_dir.filePath(QStringLiteral("program.err")));
     QVERIFY(m_program != nullptr);
     // The window shows, and the program keeps running: a copy that found the
@@ -127,6 +133,13 @@ void TestDemoProgram::cleanupTestCase()
     m_program.reset();
     m_x.stop();
     m_machine.reset();
+}
+
+QProcessEnvironment TestDemoProgram::programEnvironment() const
+{
+    QProcessEnvironment env = m_x.environment(m_machine->clientEnvironment());
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_dir.path());
+    return env;
 }
 
 QString TestDemoProgram::programLog() const
@@ -235,17 +248,62 @@ void TestDemoProgram::plugInAndPullOut()
     m_x.save(windowShot(), QStringLiteral("06-disk-pulled-out"));
 }
 
-// A second start finds the lock taken, ends at once and shows nothing.
-void TestDemoProgram::secondCopyLeavesTheFirstAlone()
+// The close button puts the window into the tray. A second start by the same
+// user finds the lock taken, has the first copy bring its window back to
+// the front, ends at once and shows nothing of its own.
+void TestDemoProgram::secondCopyBringsTheFirstBack()
 {
+    m_x.click(closeButton());
+    QVERIFY2(waitFor([this] { return m_x.windowsNamed(QStringLiteral("^Morvik$")).isEmpty(); }, 10000),
+             "the window stayed on the screen");
+    QVERIFY(programRuns());
+
     QProcess second;
-    second.setProcessEnvironment(m_x.environment(m_machine->clientEnvironment()));
+    second.setProcessEnvironment(programEnvironment());
     second.start(QStringLiteral(MORVIK_E2E_PROGRAM), QStringList());
     QVERIFY(second.waitForFinished(20000));
     QCOMPARE(second.exitStatus(), QProcess::NormalExit);
     QCOMPARE(second.exitCode(), 0);
     QVERIFY(programRuns());
-    QCOMPARE(m_x.windowsNamed(QStringLiteral("^Morvik$")).size(), 1);
+    QVERIFY2(waitFor([this] { return m_x.windowsNamed(QStringLiteral("^Morvik$")).size() == 1; }, 10000),
+             "the first copy's window did not come back");
+    QCOMPARE(m_x.windowsNamed(QStringLiteral("^Morvik$")).first(), m_mainWindow);
+    m_window = m_x.geometry(m_mainWindow);
+    QCOMPARE(m_window.size(), QSize(850, 583));
+    m_x.save(windowShot(), QStringLiteral("07-back-after-a-second-start"));
+}
+
+// The lock is each user's own: another user's start runs a copy of its own,
+// with its window beside the first one's.
+void TestDemoProgram::anotherUserRunsACopyOfTheirOwn()
+{
+    QTemporaryDir runtime;
+    QVERIFY(runtime.isValid());
+    QCOMPARE(chown(QFile::encodeName(runtime.path()).constData(), kOtherUser, kOtherUser), 0);
+    QProcessEnvironment env = m_x.environment(m_machine->clientEnvironment());
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+    env.insert(QStringLiteral("HOME"), runtime.path());
+    const QString user = QString::number(kOtherUser);
+    std::unique_ptr<QProcess> other = XSession::startTied(
+        QStringLiteral("setpriv"),
+        {QStringLiteral("--reuid=") + user, QStringLiteral("--regid=") + user, QStringLiteral("--clear-groups"),
+         QStringLiteral("--"), QStringLiteral(MORVIK_E2E_PROGRAM)},
+        env, m_dir.filePath(QStringLiteral("other-user.err")));
+    QVERIFY(other != nullptr);
+    const bool shown = waitFor(
+        [&] { return other->state() != QProcess::Running || m_x.windowsNamed(QStringLiteral("^Morvik$")).size() == 2; },
+        kStartTimeoutMs);
+    QFile errors(m_dir.filePath(QStringLiteral("other-user.err")));
+    const QString said = errors.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(errors.readAll()) : QString();
+    QVERIFY2(shown && other->state() == QProcess::Running,
+             qPrintable(QStringLiteral("the other user's copy ended with %1: %2").arg(other->exitCode()).arg(said)));
+    QVERIFY(programRuns());
+    m_x.save(windowShot(), QStringLiteral("08-another-users-copy"));
+
+    other->terminate();
+    QVERIFY(other->waitForFinished(10000));
+    QVERIFY2(waitFor([this] { return m_x.windowsNamed(QStringLiteral("^Morvik$")).size() == 1; }, 10000),
+             "the other user's window stayed");
 }
 
 void TestDemoProgram::languageSwitchRetitlesTheTabs()
@@ -258,7 +316,7 @@ void TestDemoProgram::languageSwitchRetitlesTheTabs()
     const QPoint languageButton(m_window.right() - 120, m_window.top() + 15);
     m_x.click(languageButton);
     QThread::msleep(500);
-    m_x.save(windowShot(), QStringLiteral("07-language-menu"));
+    m_x.save(windowShot(), QStringLiteral("09-language-menu"));
     m_x.key(QStringLiteral("Down Return"));
     QVERIFY2(waitFor([&] { return windowShot().copy(tabs.at(0)) != before.copy(tabs.at(0)); }, 10000),
              "the tab titles did not change");
@@ -266,7 +324,7 @@ void TestDemoProgram::languageSwitchRetitlesTheTabs()
     for (const QRect& tab : tabs)
         QVERIFY(english.copy(tab) != before.copy(tab));
     QCOMPARE(m_x.xdotool({QStringLiteral("getwindowname"), m_mainWindow}).trimmed(), QStringLiteral("Morvik"));
-    m_x.save(english, QStringLiteral("08-english"));
+    m_x.save(english, QStringLiteral("10-english"));
 
     // Back to Chinese: the second entry; the tabs look as before.
     m_x.click(languageButton);
@@ -298,7 +356,7 @@ void TestDemoProgram::trayRestoresTheWindowAndNamesTheWornDisk()
     const QRect box = m_x.geometry(boxes.first());
     QVERIFY2(box.width() >= 300 && box.height() >= 150,
              qPrintable(QStringLiteral("%1x%2").arg(box.width()).arg(box.height())));
-    m_x.save(windowShot(), QStringLiteral("09-life-warning"));
+    m_x.save(windowShot(), QStringLiteral("11-life-warning"));
     // The blinking has stopped: the icon stays.
     for (int i = 0; i < 6; ++i) {
         QVERIFY(trayIconShown());
@@ -317,7 +375,7 @@ void TestDemoProgram::exitFromTheTrayEndsTheProgram()
     QVERIFY(icon.isValid());
     m_x.click(icon.center(), 3);
     QThread::msleep(500);
-    m_x.save(windowShot(), QStringLiteral("10-tray-menu"));
+    m_x.save(windowShot(), QStringLiteral("12-tray-menu"));
     m_x.key(QStringLiteral("Up Return")); // "Exit", the last entry
     QVERIFY2(m_program->waitForFinished(20000), "the program did not end");
     const QString log = programLog();

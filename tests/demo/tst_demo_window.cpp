@@ -104,6 +104,9 @@ void TestDemoWindow::initTestCase()
     // Before the client library's first call: the window reaches this bus.
     m_machine->useAsSystemBus();
     QVERIFY(QDir::setCurrent(treeBin(QStringLiteral(MORVIK_TREE_DEMO))));
+    // The desktop of these tests has a system tray (the offscreen platform
+    // shows none).
+    MainWindow::setSystemTrayProbe([] { return true; });
 
     m_window.reset(new MainWindow);
     m_window->show();
@@ -320,7 +323,8 @@ void TestDemoWindow::busyPluginHoldsTheSelection()
     toggleOperation();
     QVERIFY(PluginManager::Instance()->deviceBusy());
     // The operation's start reached every plug-in.
-    QCOMPARE(pluginCalls(QStringLiteral("Identity")), QStringList{QStringLiteral("recMsg:Operation:EveryPlugins:1")});
+    QCOMPARE(pluginCalls(QStringLiteral("Identity")),
+             QStringList{QStringLiteral("recMsg:Operation:EveryPlugins:1:/dev/sda")});
     clearPluginCalls();
 
     {

@@ -30,7 +30,7 @@ TestPlugin::TestPlugin(const TestPluginConfig& config, QWidget* parent)
         m_operationButton = new QPushButton(this);
         m_operationButton->setObjectName(QStringLiteral("operationButton"));
         m_operationButton->setFixedSize(200, 40);
-        connect(m_operationButton, SIGNAL(clicked()), this, SLOT(onOperationClicked()));
+        connect(m_operationButton, &QPushButton::clicked, this, &TestPlugin::onOperationClicked);
         layout->addWidget(m_operationButton);
     }
     layout->addStretch();
@@ -64,17 +64,45 @@ void TestPlugin::showTexts()
     }
 }
 
+// Recorded as "recMsg:<from>:<dest>:<type>", with ":<disk>" when the
+// message names one.
 void TestPlugin::recMsg(PluginMetaData msg)
 {
     ++m_messages;
-    record(QStringLiteral("recMsg:%1:%2:%3").arg(msg.from, msg.dest).arg(msg.type));
+    QString call = QStringLiteral("recMsg:%1:%2:%3").arg(msg.from, msg.dest).arg(msg.type);
+    if (msg.map.contains(gPluginMessageDevice))
+        call += QLatin1Char(':') + msg.map.value(gPluginMessageDevice).toString();
+    record(call);
+    if (msg.from != m_config.name)
+        noteOtherWork(msg);
     showTexts();
+}
+
+void TestPlugin::noteOtherWork(const PluginMetaData& msg)
+{
+    const QString device = msg.map.value(gPluginMessageDevice).toString();
+    if (msg.type == kPluginOperationStarted && !device.isEmpty())
+        m_otherWork.insert(msg.from, device);
+    else if (msg.type == kPluginOperationFinished && !device.isEmpty())
+        m_otherWork.remove(msg.from, device);
+    else if (msg.type == kPluginOperationFinished)
+        m_otherWork.remove(msg.from);
+    updateButton();
+}
+
+void TestPlugin::updateButton()
+{
+    if (m_operationButton == nullptr)
+        return;
+    const bool otherWorkHere = !m_device.isEmpty() && m_otherWork.values().contains(m_device);
+    m_operationButton->setEnabled(m_operationRunning || !otherWorkHere);
 }
 
 void TestPlugin::currentDeviceChanged(QString device)
 {
     record(QStringLiteral("device:") + device);
     m_device = device;
+    updateButton();
     showTexts();
 }
 
@@ -128,16 +156,32 @@ void TestPlugin::currentInputMOdeChanged(int mode)
 
 void TestPlugin::announce(int type)
 {
+    announceFor(type, m_operationRunning ? m_operationDevice : m_device);
+}
+
+void TestPlugin::announceFor(int type, const QString& device)
+{
     PluginMetaData msg;
     msg.from = m_config.name;
     msg.dest = gEveryPlugins;
     msg.type = type;
+    if (!device.isEmpty())
+        msg.map.insert(gPluginMessageDevice, device);
     emit sendMsg(msg);
 }
 
+// The operation works on the disk that was current when it started.
 void TestPlugin::onOperationClicked()
 {
-    m_operationRunning = !m_operationRunning;
-    announce(m_operationRunning ? kPluginOperationStarted : kPluginOperationFinished);
+    if (m_operationRunning) {
+        m_operationRunning = false;
+        announceFor(kPluginOperationFinished, m_operationDevice);
+        m_operationDevice.clear();
+    } else {
+        m_operationRunning = true;
+        m_operationDevice = m_device;
+        announceFor(kPluginOperationStarted, m_operationDevice);
+    }
+    updateButton();
     showTexts();
 }

@@ -4,6 +4,7 @@
 
 #include <QHash>
 #include <QLabel>
+#include <QMultiHash>
 #include <QPushButton>
 #include <QString>
 #include <QStringList>
@@ -21,7 +22,10 @@ struct TestPluginConfig {
 // A feature plug-in for the tests: it shows the selected disk's identity,
 // records every call of the host in the dynamic property "calls", reports
 // busy while its "busy" property is set (or while its operation runs), and
-// announces operations to the other plug-ins as a real plug-in does.
+// announces operations to the other plug-ins as a real plug-in does: start
+// and end messages name the disk. Work that another plug-in announces counts
+// only for the disk it names: the operation button is off while another
+// plug-in works on the current disk.
 class TestPlugin : public QWidget, public IPlugin
 {
     Q_OBJECT
@@ -44,8 +48,11 @@ signals:
     void sendMsg(PluginMetaData msg);
 
 public slots:
-    // Sends a message of `type` to every plug-in.
+    // Sends a message of `type` to every plug-in, naming the disk of the
+    // running operation, else the current disk.
     void announce(int type);
+    // Sends a message of `type` naming `device`; none when it is empty.
+    void announceFor(int type, const QString& device);
 
 private slots:
     void onOperationClicked();
@@ -53,12 +60,17 @@ private slots:
 private:
     void record(const QString& call);
     void showTexts();
+    // Keeps what other plug-ins announced and turns the button on or off.
+    void noteOtherWork(const PluginMetaData& msg);
+    void updateButton();
 
     TestPluginConfig m_config;
     int m_mode = 1;
     bool m_operationRunning = false;
+    QString m_operationDevice; // the disk the running operation works on
     QString m_device;
-    QHash<QString, QString> m_identities; // the identity text of each disk the host asked about
+    QMultiHash<QString, QString> m_otherWork; // other plug-in -> disk it works on
+    QHash<QString, QString> m_identities;     // the identity text of each disk the host asked about
     int m_messages = 0;
     QLabel* m_title;
     QLabel* m_deviceLabel;
