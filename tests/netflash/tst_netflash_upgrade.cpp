@@ -25,6 +25,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QThread>
 #include <QtTest>
 
 #include <memory>
@@ -129,9 +130,19 @@ private slots:
         TcpSendRecvData net(address);
         QByteArray name = device.toUtf8();
         cilentrequest_s request;
-        QCOMPARE(net.BuildInqueryData(name.constData(), request), built);
         serverresponse_s response;
-        QCOMPARE(net.SendDealInquery(name.data(), response), 0);
+        // The plug-in builds and sends its inquiry on a thread of its own: the
+        // disk's data comes from blocking calls to the service.
+        int builtNow = -1;
+        int sentNow = -1;
+        std::unique_ptr<QThread> worker(QThread::create([&] {
+            builtNow = net.BuildInqueryData(name.constData(), request);
+            sentNow = net.SendDealInquery(name.data(), response);
+        }));
+        worker->start();
+        QVERIFY(QTest::qWaitFor([&] { return worker->isFinished(); }, 30000));
+        QCOMPARE(builtNow, built);
+        QCOMPARE(sentNow, 0);
         QCOMPARE(responseStatus(response), 19);
 
         QCOMPARE(peer.requests().size(), 1);

@@ -2,8 +2,9 @@
 // read a disk (no administrator); anyone else needs the administrator, as
 // for every other change.
 #include "bus_reply.h"
-#include "machine.h"
+#include "faulty_disk.h"
 #include "polkit_rules.h"
+#include "servicerig.h"
 #include "result_codes.h"
 #include "scan_recorder.h"
 #include "wait.h"
@@ -38,12 +39,13 @@ class ScanStopOwnerTest : public QObject
     Q_OBJECT
 
     testing::PolkitRules m_rules{QStringLiteral("10-morvik-test-scan-stop.rules"), kRule};
-    testing::Machine m_machine;
+    // A service without simulated drives in the way of a real block device.
+    ServiceRig m_rig;
 
     QString callAs(int uid, const QString& method, const QStringList& args = QStringList())
     {
         int exitCode = -1;
-        const QString answer = m_machine.rig().gdbusCallAs(uid, method, args, &exitCode);
+        const QString answer = m_rig.gdbusCallAs(uid, method, args, &exitCode);
         return exitCode == 0 ? answer : QString();
     }
 
@@ -51,46 +53,49 @@ private slots:
     void initTestCase()
     {
         QVERIFY2(m_rules.isValid(), qPrintable(m_rules.path()));
-        QVERIFY2(m_machine.addDriveFile(QStringLiteral("sda"), QStringLiteral("healthy.drive")),
-                 qPrintable(m_machine.error()));
-        QVERIFY2(m_machine.start(), qPrintable(m_machine.error()));
+        QVERIFY(m_rig.start());
     }
 
     void cleanupTestCase()
     {
         QFile::remove(QString::fromLatin1(kGrantFile));
-        m_machine.stop();
+        m_rig.stop();
     }
 
     void starterStopsWithoutAdministrator()
     {
         const QString stopped = QStringLiteral("(%1,)").arg(SERVICE_SCAN_STOP_REQUESTED);
         const QString refused = QStringLiteral("(%1,)").arg(SERVICE_NOT_AUTHORIZED);
+        // The scan's first read waits until release(), so it runs for as long
+        // as the stops take however loaded the machine is.
+        testing::FaultyDisk disk(4 * 1024 * 1024, QStringList(), 0, 0);
+        QVERIFY2(!disk.device().isEmpty(), qPrintable(disk.error()));
         testing::ScanRecorder scan;
-        QVERIFY(scan.listen(m_machine.rig()));
+        QVERIFY(scan.listen(m_rig));
         QFile grant(QString::fromLatin1(kGrantFile));
         QVERIFY(grant.open(QIODevice::WriteOnly));
         grant.close();
         // daemon, granted changes for now, starts a scan; the grant ends.
         QCOMPARE(callAs(kDaemonUid, QStringLiteral("diskScan"),
-                        {QStringLiteral("/dev/sda"), QStringLiteral("true"), QStringLiteral("64")}),
+                        {disk.device(), QStringLiteral("false"), QStringLiteral("0")}),
                  QStringLiteral("(%1,)").arg(SERVICE_OK));
+        QVERIFY(disk.waitHeld());
         QVERIFY(QFile::remove(QString::fromLatin1(kGrantFile)));
         QCOMPARE(callAs(kDaemonUid, QStringLiteral("fsTrim")), refused);
 
-        const QStringList before = m_machine.rig().serviceLog();
+        const QStringList before = m_rig.serviceLog();
         QCOMPARE(callAs(kDaemonUid, QStringLiteral("diskScanStop")), stopped);
         QCOMPARE(callAs(0, QStringLiteral("diskScanStop")), stopped);
         QCOMPARE(callAs(kBinUid, QStringLiteral("diskScanStop")), refused);
         QCOMPARE(callAs(kNobody, QStringLiteral("diskScanStop")), refused);
+        QVERIFY(disk.release());
         QVERIFY(scan.waitDone());
         if (!ServiceRig::logCaptured())
             QSKIP("another system logger owns /dev/log; log lines are not captured here");
         // bin's and nobody's stops.
         const QString refusal = QStringLiteral("diskScan AUTHOR_FAILED");
         const int refusalsBefore = before.count(refusal);
-        QVERIFY(testing::waitUntil([&] { return m_machine.rig().serviceLog().count(refusal) == refusalsBefore + 2; },
-                                   5000));
+        QVERIFY(testing::waitUntil([&] { return m_rig.serviceLog().count(refusal) == refusalsBefore + 2; }, 5000));
     }
 };
 
