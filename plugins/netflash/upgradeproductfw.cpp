@@ -13,6 +13,7 @@
 
 #include <QCoreApplication>
 #include <QDebug>
+#include <QTextDocument>
 
 namespace {
 
@@ -253,18 +254,41 @@ void UpgradeProductFw::onUpgradeClicked()
         showCritical(this, tr("Critical"), tr("Please select a target disk."), QMessageBox::Ok, QMessageBox::Ok);
         return;
     }
-    // The button may be left on from before another plug-in began its work.
-    if (currentDiskBusy()) {
-        ui->m_UpgradeBtn->setEnabled(false);
-        showCritical(this, tr("Critical"), tr("Another operation is running on this disk."), QMessageBox::Ok,
-                     QMessageBox::Ok);
-        return;
-    }
+    // Events run while the question is open: the disk is checked again after it.
+    const QString device = currentDevice();
+    if (!refuseWhileBusy() && confirmUpgrade(device) && !refuseWhileBusy() && device == currentDevice())
+        startUpgrade(device);
+}
+
+// The button may be left on from before another plug-in began its work.
+bool UpgradeProductFw::refuseWhileBusy()
+{
+    if (!currentDiskBusy())
+        return false;
+    ui->m_UpgradeBtn->setEnabled(false);
+    showCritical(this, tr("Critical"), tr("Another operation is running on this disk."), QMessageBox::Ok,
+                 QMessageBox::Ok);
+    return true;
+}
+
+bool UpgradeProductFw::confirmUpgrade(const QString& device)
+{
+    const QString text = tr("Upgrade the firmware of %1 from %2 to %3?\n"
+                            "Do not cut the power or remove the disk until the upgrade has ended.")
+                             .arg(device, currentFwVersion().trimmed(), m_updateVersion);
+    // The offered version comes from the server: shown as plain text.
+    return showQuestion(this, tr("Firmware Upgrade"), Qt::convertFromPlainText(text),
+                        QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok)
+        == QMessageBox::Ok;
+}
+
+void UpgradeProductFw::startUpgrade(const QString& device)
+{
     resetProgress();
     ui->m_UpgradeBtn->setEnabled(false);
     m_busy = true;
-    m_upgradeDevice = currentDevice();
-    m_upgradeThread->setDevName(deviceName());
+    m_upgradeDevice = device;
+    m_upgradeThread->setDevName(device.toStdString());
     m_upgradeThread->start();
     setProgress(2);
     sendOperationMessage(kPluginOperationStarted, m_upgradeDevice);

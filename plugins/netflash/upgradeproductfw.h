@@ -65,6 +65,9 @@ private:
     bool currentDiskBusy() const;
     void otherPluginMessage(const PluginMetaData& msg);
     void askAgain();
+    bool refuseWhileBusy();
+    bool confirmUpgrade(const QString& device);
+    void startUpgrade(const QString& device);
     void startInquiry();
     void resetProgress();
     void setProgress(int value);

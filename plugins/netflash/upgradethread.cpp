@@ -84,6 +84,9 @@ int UpgradeThread::upgrade(const std::string& device)
         return failed("upgrade failed: no memory for the firmware", NET_MALLOC_FAILED);
     char serverName[kFirmwareNameSize + 1] = {};
     int downloaded = 0;
+    // The download moves the bar from 10 to 85, chunk by chunk.
+    net.setChunkProgress(
+        [this](int received, int total) { emit signalProgress(10 + 75.0 * received / qMax(total, 1)); });
     const int got = net.GetUpdateFW(name.data(), firmware.get(), length, serverName, &downloaded);
     if (got != NET_SUCCESS || downloaded < 1) {
         const int code = got != NET_SUCCESS ? got : int(NET_FW_LENGTH_ERROR);

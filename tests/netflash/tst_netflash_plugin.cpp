@@ -22,6 +22,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSpacerItem>
+#include <QTextDocumentFragment>
 #include <QtTest>
 
 #include <memory>
@@ -44,12 +45,12 @@ QLayoutItem* itemOf(QLayout* layout, QWidget* widget)
     return i >= 0 ? layout->itemAt(i) : nullptr;
 }
 
-// A peer that offers VT1.3.0 to every disk and refuses every chunk.
-PeerScript offeringPeer()
+// A peer that offers `version` to every disk and refuses every chunk.
+PeerScript offeringPeer(const QByteArray& version = "VT1.3.0")
 {
-    return [](const PeerRequest& request, int) {
+    return [version](const PeerRequest& request, int) {
         if (request.payload.left(4) == QByteArray::fromHex("01000000"))
-            return PeerReply{PeerReply::Send, peerPackage(inquiryReply(0, "R420E_VT130.sfb", "VT1.3.0", 70000, 7))};
+            return PeerReply{PeerReply::Send, peerPackage(inquiryReply(0, "R420E_VT130.sfb", version, 70000, 7))};
         return PeerReply{PeerReply::Send, peerPackage(chunkReply(20, QByteArray()))};
     };
 }
@@ -312,7 +313,7 @@ private slots:
         QCOMPARE(updateLabel->text(), QStringLiteral("Latest version"));
         QCOMPARE(button->text(), QStringLiteral("Upgrade"));
         QCOMPARE(child<QLabel>(&plugin, "m_CurrentVersionLabel")->text(), QString::fromUtf8("FW Version："));
-        QCOMPARE(child<QGroupBox>(&plugin, "m_FwUpgradeGroupBox")->title(), QStringLiteral("FireWare Upgrade"));
+        QCOMPARE(child<QGroupBox>(&plugin, "m_FwUpgradeGroupBox")->title(), QStringLiteral("Firmware Upgrade"));
         QCOMPARE(plugin.displayName(), QStringLiteral("NetFlash"));
         plugin.currentInputMOdeChanged(1);
         QCOMPARE(updateLabel->text(), QString::fromUtf8("最新版"));
@@ -518,6 +519,40 @@ private slots:
         QCOMPARE(sent.count(), 0);
         QVERIFY(!plugin.deviceBusy());
         QVERIFY(!button->isEnabled());
+    }
+
+    void confirmationCancelled_data()
+    {
+        QTest::addColumn<QByteArray>("version");
+        QTest::newRow("the offered version") << QByteArray("VT1.3.0");
+        QTest::newRow("a version in markup stays text") << QByteArray("<b>VT</b>");
+    }
+
+    // The click asks first, naming the disk, the offered version and the
+    // power; Cancel starts nothing and leaves the offer.
+    void confirmationCancelled()
+    {
+        QFETCH(QByteArray, version);
+        ScriptedPeer offers(offeringPeer(version));
+        QVERIFY(offers.listen());
+        QVERIFY(m_program.writeSettings(offers.port()));
+        UpgradeProductFw plugin;
+        plugin.currentInputMOdeChanged(0);
+        auto* button = child<QPushButton>(&plugin, "m_UpgradeBtn");
+        plugin.currentDeviceChanged(QStringLiteral("/dev/sda"));
+        QTRY_VERIFY_WITH_TIMEOUT(button->isEnabled(), 5000);
+        QSignalSpy sent(&plugin, &UpgradeProductFw::sendMsg);
+        BoxAnswer boxes(QMessageBox::Cancel);
+        QTest::mouseClick(button, Qt::LeftButton);
+        QCOMPARE(boxes.boxes(), 1);
+        const QString shown = QTextDocumentFragment::fromHtml(boxes.text()).toPlainText();
+        QVERIFY2(shown.contains(QStringLiteral("/dev/sda")) && shown.contains(QString::fromLatin1(version))
+                     && shown.contains(QStringLiteral("power")),
+                 qPrintable(shown));
+        QCOMPARE(sent.count(), 0);
+        QVERIFY(!plugin.deviceBusy());
+        QVERIFY(button->isEnabled());
+        QCOMPARE(offers.connections(), 1);
     }
 
     // The start and end messages name the disk of the upgrade, and the

@@ -117,14 +117,11 @@ class NetflashProgram : public QObject
         return QRect();
     }
 
-    // Clicks Upgrade and answers the message box with Return; the box's
-    // screenshot is saved under `shot`.
-    void upgradeAndAnswer(const QString& shot)
+    // Waits for a message box that is not among the windows `before`,
+    // saves a screenshot under `shot` (unless empty) and answers it with
+    // Return, its default button.
+    void answerBox(const QStringList& before, const QString& shot)
     {
-        QRect button;
-        QVERIFY2(waitFor([&] { return (button = upgradeButton()).isValid(); }, 20000), "the Upgrade button is off");
-        const QStringList before = m_x.windowsOfProcess(m_program->processId());
-        m_x.click(button.center());
         QStringList boxes;
         QVERIFY2(waitFor(
                      [&] {
@@ -137,13 +134,28 @@ class NetflashProgram : public QObject
                      kUpgradeTimeoutMs),
                  "no message box");
         QThread::msleep(300);
-        m_x.save(m_x.screenshot(), shot);
-        const QRect box = m_x.geometry(boxes.first());
+        if (!shot.isEmpty())
+            m_x.save(m_x.screenshot(), shot);
+        const QString answered = boxes.first();
+        const QRect box = m_x.geometry(answered);
         m_x.xdotool(
             {QStringLiteral("mousemove"), QString::number(box.center().x()), QString::number(box.center().y())});
         m_x.key(QStringLiteral("Return"));
-        QVERIFY2(waitFor([&] { return m_x.windowsOfProcess(m_program->processId()).size() == before.size(); }, 10000),
+        // The next box may follow at once: this one is watched, not the count.
+        QVERIFY2(waitFor([&] { return !m_x.windowsOfProcess(m_program->processId()).contains(answered); }, 10000),
                  "the message box stayed");
+    }
+
+    // Clicks Upgrade, confirms the question before the flash and answers
+    // the result's box; their screenshots go under the names given.
+    void upgradeAndAnswer(const QString& questionShot, const QString& resultShot)
+    {
+        QRect button;
+        QVERIFY2(waitFor([&] { return (button = upgradeButton()).isValid(); }, 20000), "the Upgrade button is off");
+        const QStringList before = m_x.windowsOfProcess(m_program->processId());
+        m_x.click(button.center());
+        answerBox(before, questionShot);
+        answerBox(before, resultShot);
     }
 
 private slots:
@@ -212,9 +224,16 @@ private slots:
     {
         m_machine.drive()->clearCommandLog();
         const int answersBefore = logCount(QStringLiteral("inquiry answer:"));
-        upgradeAndAnswer(QStringLiteral("03-upgrade-success"));
+        upgradeAndAnswer(QStringLiteral("03-upgrade-question"), QStringLiteral("03-upgrade-success"));
         QCOMPARE(logCount(QStringLiteral("upgrade result: 0")), 1);
-        QCOMPARE(progressSteps(), (QList<int>{2, 10, 90, 100}));
+        // The bar moves with each chunk of the download.
+        const QList<int> steps = progressSteps();
+        const int chunkCount = (testing::firmwareImage(m_payload, true).size() + 32767) / 32768;
+        QCOMPARE(steps.size(), 4 + chunkCount);
+        QCOMPARE(steps.mid(0, 2), (QList<int>{2, 10}));
+        QCOMPARE(steps.mid(steps.size() - 2), (QList<int>{90, 100}));
+        for (int i = 2; i < 2 + chunkCount; ++i)
+            QVERIFY(steps[i] > steps[i - 1] && steps[i] < 90);
         QCOMPARE(testing::toByteArray(m_machine.drive()->receivedFirmware()), m_payload);
         QCOMPARE(testing::downloadCommands(m_machine.drive()), 4);
         // The end message came back: a fresh inquiry, and the button is on
@@ -233,11 +252,16 @@ private slots:
                               QStringLiteral("2")}),
                  qPrintable(m_server->error()));
         m_machine.drive()->clearCommandLog();
-        upgradeAndAnswer(QStringLiteral("05-upgrade-failed"));
+        const int stepsBefore = progressSteps().size();
+        upgradeAndAnswer(QString(), QStringLiteral("05-upgrade-failed"));
         // The connection closed: its code is in the log, not only a failure.
         QCOMPARE(logCount(QStringLiteral("[info]: firmware download failed: 7")), 1);
         QCOMPARE(logCount(QStringLiteral("upgrade result: 7")), 1);
-        QCOMPARE(progressSteps().mid(4), (QList<int>{2, 10}));
+        // The first chunk came, the second did not.
+        const QList<int> steps = progressSteps().mid(stepsBefore);
+        QCOMPARE(steps.size(), 3);
+        QCOMPARE(steps.mid(0, 2), (QList<int>{2, 10}));
+        QVERIFY(steps[2] > 10 && steps[2] < 90);
         QCOMPARE(testing::downloadCommands(m_machine.drive()), 0);
         QThread::msleep(500);
         m_x.save(m_x.screenshot(), QStringLiteral("06-after-failure"));

@@ -25,6 +25,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTextDocument>
 #include <QThread>
 #include <QtTest>
 
@@ -187,11 +188,13 @@ private slots:
         m_machine.drive()->clearCommandLog();
         watch.progress.clear();
 
+        // The question before the flash and the result are both answered Ok.
         BoxAnswer boxes(QMessageBox::Ok);
         QTest::mouseClick(button, Qt::LeftButton);
+        QCOMPARE(boxes.boxes(), 1);
         QVERIFY(plugin.deviceBusy());
         QVERIFY(!button->isEnabled());
-        QTRY_COMPARE_WITH_TIMEOUT(boxes.boxes(), 1, kBoxTimeoutMs);
+        QTRY_COMPARE_WITH_TIMEOUT(boxes.boxes(), 2, kBoxTimeoutMs);
         QCOMPARE(boxes.text(), QStringLiteral("Upgrade success, please power off again."));
         QCOMPARE(boxes.title(), QStringLiteral("Success"));
         QVERIFY(!plugin.deviceBusy());
@@ -201,7 +204,14 @@ private slots:
             if (value > 0)
                 steps << value;
         }
-        QCOMPARE(steps, (QList<int>{2, 10, 90, 100}));
+        // 2 at the click, 10 after the inquiry, a step for each chunk of the
+        // download, 90 before the flash, 100 at the end.
+        const int chunkCount = (served.size() + 32767) / 32768;
+        QCOMPARE(steps.size(), 4 + chunkCount);
+        QCOMPARE(steps.mid(0, 2), (QList<int>{2, 10}));
+        QCOMPARE(steps.mid(steps.size() - 2), (QList<int>{90, 100}));
+        for (int i = 2; i < 2 + chunkCount; ++i)
+            QVERIFY2(steps[i] > steps[i - 1] && steps[i] < 90, qPrintable(QString::number(steps[i])));
         // The end message came back and reset the bar; a fresh inquiry shows
         // the offer again (the drive still reports its old revision).
         QCOMPARE(watch.progress.last(), 100);
@@ -227,6 +237,35 @@ private slots:
         QCOMPARE(QDir(m_program.binDir()).entryList(QDir::Files | QDir::Hidden), QStringList());
     }
 
+    // Before anything is downloaded the user is asked, with the disk, both
+    // versions and the warning about the power; Cancel starts nothing.
+    void confirmation()
+    {
+        UpdateServerProcess server;
+        QVERIFY2(startServer(server, "fw.sfb", testing::firmwareImage(m_payload, true)), qPrintable(server.error()));
+        UpgradeProductFw plugin;
+        Watch watch;
+        showOffer(plugin, watch, kOffered);
+        server.clearLog();
+        m_machine.drive()->clearCommandLog();
+        auto* button = plugin.findChild<QPushButton*>("m_UpgradeBtn");
+
+        BoxAnswer boxes(QMessageBox::Cancel);
+        QTest::mouseClick(button, Qt::LeftButton);
+        QCOMPARE(boxes.boxes(), 1);
+        QCOMPARE(boxes.title(), QStringLiteral("Firmware Upgrade"));
+        QCOMPARE(boxes.text(),
+                 Qt::convertFromPlainText(
+                     QStringLiteral("Upgrade the firmware of /dev/sda from VT1.2.0 to VT1.3.0?\n"
+                                    "Do not cut the power or remove the disk until the upgrade has ended.")));
+        QVERIFY(!plugin.deviceBusy());
+        QVERIFY(button->isEnabled());
+        QVERIFY(watch.messages.isEmpty());
+        QCoreApplication::processEvents();
+        QCOMPARE(server.logLines(), QStringList());
+        QCOMPARE(testing::downloadCommands(m_machine.drive()), 0);
+    }
+
     // Unloading the plug-in during a download ends the upgrade thread soon,
     // with nothing sent to the drive.
     void unloadDuringTheDownload()
@@ -239,7 +278,9 @@ private slots:
         Watch watch;
         showOffer(*plugin, watch, kOffered);
         m_machine.drive()->clearCommandLog();
+        BoxAnswer boxes(QMessageBox::Ok);
         QTest::mouseClick(plugin->findChild<QPushButton*>("m_UpgradeBtn"), Qt::LeftButton);
+        QCOMPARE(boxes.boxes(), 1);
         QTRY_COMPARE_WITH_TIMEOUT(server.chunks().size(), 2, 15000);
         QElapsedTimer clock;
         clock.start();
@@ -310,7 +351,7 @@ private slots:
         BoxAnswer boxes(QMessageBox::Ok);
         QTest::ignoreMessage(QtInfoMsg, QStringLiteral("upgrade result: %1").arg(result).toUtf8().constData());
         QTest::mouseClick(plugin.findChild<QPushButton*>("m_UpgradeBtn"), Qt::LeftButton);
-        QTRY_COMPARE_WITH_TIMEOUT(boxes.boxes(), 1, kBoxTimeoutMs);
+        QTRY_COMPARE_WITH_TIMEOUT(boxes.boxes(), 2, kBoxTimeoutMs);
         QCOMPARE(boxes.text(), QStringLiteral("Upgrade failed.\n") + reason);
         QCOMPARE(boxes.title(), QStringLiteral("Critical"));
         QVERIFY(bar->styleSheet().contains(QLatin1String("background-color: red")));

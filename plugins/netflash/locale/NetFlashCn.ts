@@ -122,5 +122,15 @@
         <source>Disk identity unreadable</source>
         <translation>无法读取磁盘信息</translation>
     </message>
+    <message>
+        <source>Upgrade the firmware of %1 from %2 to %3?
+Do not cut the power or remove the disk until the upgrade has ended.</source>
+        <translation>将 %1 的固件从 %2 升级到 %3？
+升级结束之前，请勿断电或移除磁盘。</translation>
+    </message>
+    <message>
+        <source>Firmware Upgrade</source>
+        <translation>固件升级</translation>
+    </message>
 </context>
 </TS>

@@ -21,7 +21,7 @@
     </message>
     <message>
         <source>FireWare Upgrade</source>
-        <translation>FireWare Upgrade</translation>
+        <translation>Firmware Upgrade</translation>
     </message>
     <message>
         <source>Upgrade</source>
@@ -121,6 +121,16 @@
     <message>
         <source>Disk identity unreadable</source>
         <translation>Disk identity unreadable</translation>
+    </message>
+    <message>
+        <source>Upgrade the firmware of %1 from %2 to %3?
+Do not cut the power or remove the disk until the upgrade has ended.</source>
+        <translation>Upgrade the firmware of %1 from %2 to %3?
+Do not cut the power or remove the disk until the upgrade has ended.</translation>
+    </message>
+    <message>
+        <source>Firmware Upgrade</source>
+        <translation>Firmware Upgrade</translation>
     </message>
 </context>
 </TS>

@@ -12,6 +12,7 @@
 
 #include <cstring>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -38,6 +39,11 @@ TcpSendRecvData::TcpSendRecvData()
 TcpSendRecvData::TcpSendRecvData(const UpdateServerAddress& address)
     : m_address(address)
 {
+}
+
+void TcpSendRecvData::setChunkProgress(std::function<void(int, int)> progress)
+{
+    m_chunkProgress = std::move(progress);
 }
 
 int TcpSendRecvData::GetIdentify(const char* devName, char* out)
@@ -165,6 +171,8 @@ int TcpSendRecvData::SendDealDownloadFw(char* name, int total, short echo, char*
             return rc;
         }
         offset += length;
+        if (m_chunkProgress)
+            m_chunkProgress(offset, total);
     }
     return NET_SUCCESS;
 }

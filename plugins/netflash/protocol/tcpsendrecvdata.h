@@ -3,6 +3,8 @@
 #include "netmessages.h"
 #include "updateserveraddress.h"
 
+#include <functional>
+
 class TcpClient;
 
 // The two requests of the update-server conversation: the inquiry, which
@@ -38,6 +40,10 @@ public:
     // NETFLASH_NOTHING_OFFERED (result_codes.h) and downloads nothing.
     int GetUpdateFW(char* devName, char* out, int capacity, char* name, int* length);
 
+    // Called after each chunk of a download with the bytes received so far
+    // and the total, on the downloading thread.
+    void setChunkProgress(std::function<void(int received, int total)> progress);
+
     const UpdateServerAddress& address() const { return m_address; }
 
 private:
@@ -46,4 +52,5 @@ private:
                  unsigned int* responseLength, int attempts);
 
     UpdateServerAddress m_address;
+    std::function<void(int, int)> m_chunkProgress;
 };
