@@ -7,7 +7,9 @@ namespace testing {
 
 // A polkit rules file in /etc/polkit-1/rules.d for the length of a test:
 // written when made, removed when it goes. polkitd reads new rules files
-// without a restart.
+// without a restart, and every polkitd on the machine reads all of them:
+// tests that write rules for the same users hold the CTest resource lock
+// "polkit_rules".
 class PolkitRules
 {
 public:
