@@ -104,17 +104,12 @@ user=${SUDO_USER:-root}
 say "installing into $prefix and the system's bus, polkit and desktop directories"
 cmake --install "$build" >/dev/null
 
+# shellcheck source=tools/demo-cleanup.sh
+. "$root/tools/demo-cleanup.sh"
+demo_cleanup_on_exit
 demo=$(mktemp -d /tmp/morvik-demo.XXXXXX)
+demo_folder=$demo
 chmod 755 "$demo"
-rule=""
-updates=""
-cleanup() {
-  [ -n "$updates" ] && kill "$updates" 2>/dev/null && wait "$updates" 2>/dev/null
-  [ -n "$rule" ] && rm -f "$rule"
-  rm -rf "$demo"
-}
-trap cleanup EXIT
-trap 'exit 130' INT TERM
 
 # True when logind runs and knows an active local session of the user, whose
 # programs polkit then counts as active.
@@ -135,6 +130,7 @@ active_session() {
 if [ "$user" != root ] && ! active_session "$user"; then
   rule=/etc/polkit-1/rules.d/49-morvik-demo-$user.rules
   mkdir -p /etc/polkit-1/rules.d
+  demo_rule=$rule
   cat >"$rule" <<EOF
 // Installed by Morvik's tools/run.sh for its demo; removed when the demo ends.
 polkit.addRule(function(action, subject) {
@@ -148,7 +144,7 @@ fi
 
 say "update server on 127.0.0.1:3230 offering VT1.3.0 to R420E disks; requests logged to $demo/updates/requests.log"
 "$root/tools/update-server/demo/demo.sh" "$build" "$demo/updates" >"$demo/update-server.log" 2>&1 &
-updates=$!
+demo_server=$!
 
 say "simulated SSDs from testing/drives/demo-drives.conf; /dev/sdb is worn down to its life threshold, /dev/sdd is an R420E disk with an update waiting"
 "$build/tools/simdrives/morvik-simdrives" --work "$demo/drives" "$root/testing/drives/demo-drives.conf" \
