@@ -2,16 +2,14 @@
 
 #include "appdefs.h"
 #include "mainwindow.h"
+#include "mystylemessagebox.h"
 
-#include <QCoreApplication>
 #include <QDebug>
-#include <QDesktopServices>
 #include <QFileInfo>
 #include <QMetaObject>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QProcess>
-#include <QUrl>
 
 namespace {
 
@@ -34,14 +32,30 @@ void MainWindow::setHelpBrowser(const QString& path)
 
 void OpenHelpDoc(QObject* window)
 {
-    Q_UNUSED(window);
     const QString page = QFileInfo(gHelpPagePath).absoluteFilePath();
     const QString browser = MainWindow::helpBrowser();
     if (QFileInfo(browser).isExecutable() && QProcess::startDetached(browser, {page}))
         return;
-    qDebug() << "help: no browser at" << browser << ", opening" << page << "with the desktop's browser";
-    // The desktop services belong to the GUI thread.
-    const QUrl url = QUrl::fromLocalFile(page);
+    // Never the desktop's default opener: where it finds no browser it fails
+    // where nobody sees it. The program's own viewer belongs to the GUI thread.
+    qDebug() << "help: no browser at" << browser << ", showing" << page << "in the program's help window";
+    auto* mainWindow = qobject_cast<MainWindow*>(window);
+    if (!mainWindow)
+        return;
     QMetaObject::invokeMethod(
-        QCoreApplication::instance(), [url] { QDesktopServices::openUrl(url); }, Qt::QueuedConnection);
+        mainWindow, [mainWindow, page] { mainWindow->showHelpViewer(page); }, Qt::QueuedConnection);
+}
+
+void MainWindow::showHelpViewer(const QString& path)
+{
+    if (!m_helpViewer)
+        m_helpViewer = new HelpViewer(this);
+    if (!m_helpViewer->showPage(path)) {
+        showCritical(this, tr("Help"), tr("The help page %1 cannot be read.").arg(path), QMessageBox::Ok,
+                     QMessageBox::Ok);
+        return;
+    }
+    m_helpViewer->show();
+    m_helpViewer->raise();
+    m_helpViewer->activateWindow();
 }

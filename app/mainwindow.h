@@ -2,6 +2,7 @@
 
 #include "devicescanhost.h"
 #include "diskinfo.h"
+#include "helpviewer.h"
 
 #include <QList>
 #include <QMainWindow>
@@ -72,8 +73,8 @@ public:
     std::vector<QString> pendingWarnings() const { return m_pendingWarnings; }
     BaseTitleBar* titleBar() const { return m_pTitleBar; }
 
-    // The browser that opens the help page; the desktop's default browser
-    // opens it when this program is not there.
+    // The browser that opens the help page; the program's own help window
+    // shows it when this program is not there.
     static QString helpBrowser();
     static void setHelpBrowser(const QString& path);
 
@@ -82,6 +83,11 @@ public:
     // (null: that function again).
     static bool systemTrayAvailable();
     static void setSystemTrayProbe(bool (*probe)());
+
+    // Shows the help page at `path` in the program's own window (one, raised
+    // again when asked again); a page that cannot be read says so in a box.
+    void showHelpViewer(const QString& path);
+    HelpViewer* helpViewer() const { return m_helpViewer; }
 
 signals:
     void scanFinsh();
@@ -152,6 +158,7 @@ private:
     Mythread* m_pLifeThread = nullptr;
     Thread* m_pHelpThread = nullptr;
     QList<QPointer<Thread>> m_helpThreads;
+    QPointer<HelpViewer> m_helpViewer;
     int m_lifeThreshold = 0;
     QTranslator m_translator;
     QTimer* m_pBlinkTimer = nullptr;

@@ -44,7 +44,22 @@
     </message>
 </context>
 <context>
+    <name>HelpViewer</name>
+    <message>
+        <source>Morvik Help</source>
+        <translation>Morvik 帮助</translation>
+    </message>
+</context>
+<context>
     <name>MainWindow</name>
+    <message>
+        <source>Help</source>
+        <translation>帮助</translation>
+    </message>
+    <message>
+        <source>The help page %1 cannot be read.</source>
+        <translation>无法读取帮助页面 %1。</translation>
+    </message>
     <message>
         <source>Morvik</source>
         <translation>Morvik</translation>

@@ -44,7 +44,22 @@
     </message>
 </context>
 <context>
+    <name>HelpViewer</name>
+    <message>
+        <source>Morvik Help</source>
+        <translation>Morvik Help</translation>
+    </message>
+</context>
+<context>
     <name>MainWindow</name>
+    <message>
+        <source>Help</source>
+        <translation>Help</translation>
+    </message>
+    <message>
+        <source>The help page %1 cannot be read.</source>
+        <translation>The help page %1 cannot be read.</translation>
+    </message>
     <message>
         <source>Morvik</source>
         <translation>Morvik</translation>

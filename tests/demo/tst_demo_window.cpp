@@ -15,6 +15,8 @@
 #include <QDesktopServices>
 #include <QFile>
 #include <QFileInfo>
+#include <QScrollBar>
+#include <QTextBrowser>
 #include <QMenu>
 #include <QSignalSpy>
 #include <QSystemTrayIcon>
@@ -74,7 +76,7 @@ private slots:
     void languageSwitchRetitles();
     void closeButtonOnlyHides();
     void helpOpensThePageWithoutWaiting();
-    void helpFallsBackToTheDesktopBrowser();
+    void helpWithoutTheBrowserShowsItsOwnWindow();
     void aboutShowsTheVersion();
     void draggingMovesTheWindow();
     void firstArrivalInAnEmptyListIsSelected();
@@ -511,16 +513,33 @@ void TestDemoWindow::helpOpensThePageWithoutWaiting()
     MainWindow::setHelpBrowser(QStringLiteral("/usr/bin/firefox"));
 }
 
-void TestDemoWindow::helpFallsBackToTheDesktopBrowser()
+void TestDemoWindow::helpWithoutTheBrowserShowsItsOwnWindow()
 {
+    // Nothing may go to the desktop's opener, whose failures nobody sees.
     UrlRecorder recorder;
     QDesktopServices::setUrlHandler(QStringLiteral("file"), &recorder, "open");
     MainWindow::setHelpBrowser(QStringLiteral("/nonexistent/firefox"));
     QMetaObject::invokeMethod(m_window.get(), "onHelpClicked");
-    QTRY_COMPARE_WITH_TIMEOUT(recorder.urls.size(), 1, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_window->helpViewer() && m_window->helpViewer()->isVisible(), 10000);
+    QTextBrowser* page = m_window->helpViewer()->browser();
     QCOMPARE(
-        recorder.urls.first(),
+        page->source(),
         QUrl::fromLocalFile(QFileInfo(QStringLiteral(MORVIK_TREE_DEMO "/files/help/Morvik.html")).absoluteFilePath()));
+    QCOMPARE(page->documentTitle(), QStringLiteral("Morvik Help"));
+    QVERIFY(page->toPlainText().contains(QStringLiteral("Firmware upgrade")));
+    // A link inside the page moves within it.
+    const int top = page->verticalScrollBar()->value();
+    emit page->anchorClicked(QUrl(QStringLiteral("#trouble")));
+    QVERIFY(page->verticalScrollBar()->value() > top);
+    QCOMPARE(page->source().fileName(), QStringLiteral("Morvik.html"));
+    // Asked again, the same window comes back.
+    HelpViewer* first = m_window->helpViewer();
+    first->hide();
+    QMetaObject::invokeMethod(m_window.get(), "onHelpClicked");
+    QTRY_VERIFY_WITH_TIMEOUT(first->isVisible(), 10000);
+    QCOMPARE(m_window->helpViewer(), first);
+    QVERIFY(recorder.urls.isEmpty());
+    first->close();
     QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
     MainWindow::setHelpBrowser(QStringLiteral("/usr/bin/firefox"));
 }
