@@ -74,6 +74,14 @@ void DiskListWidget::addNewTabDisk(const QString& name, const QString& info)
     m_entries.append(entry);
 }
 
+void DiskListWidget::markWorn(const std::vector<QString>& names)
+{
+    for (const QString& name : names) {
+        if (DiskTabWidget* entry = entryOf(name))
+            entry->setWorn(true);
+    }
+}
+
 void DiskListWidget::slotDiskSelected(QString sDevice)
 {
     emit updatePluginState(sDevice);

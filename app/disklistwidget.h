@@ -8,6 +8,8 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <vector>
+
 class DiskTabWidget;
 
 namespace Ui {
@@ -45,6 +47,8 @@ public:
     void addNewTabDisk(const QString& name, const QString& info);
     void setSelectedDisk();
     void initTabStyle();
+    // Marks the entries of these disks as worn down to their life threshold.
+    void markWorn(const std::vector<QString>& names);
 
     QList<DiskTabWidget*> entries() const { return m_entries; }
     // The device of the selected entry; empty when none is selected.

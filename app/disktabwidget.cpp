@@ -5,8 +5,21 @@
 #include "pluginmanager.h"
 #include "ui_disktabwidget.h"
 
+#include "device.h"
+#include "iconfont.h"
+
+#include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPalette>
+#include <QToolTip>
+
+namespace {
+
+// FontAwesome's exclamation-triangle, in the theme's warning yellow.
+const QChar kWornMark(0xf071);
+const char kWornStyle[] = "color: #ECB40F;";
+
+} // namespace
 
 DiskTabWidget::DiskTabWidget(QWidget* parent)
     : QWidget(parent)
@@ -14,6 +27,12 @@ DiskTabWidget::DiskTabWidget(QWidget* parent)
 {
     ui->setupUi(this);
     setAttribute(Qt::WA_StyledBackground);
+    ui->labelWorn->setStyleSheet(QString::fromLatin1(kWornStyle));
+    const QString family = iconFontFamily();
+    if (!family.isEmpty())
+        ui->labelWorn->setFont(QFont(family, 11));
+    ui->labelWorn->setText(family.isEmpty() ? QStringLiteral("!") : QString(kWornMark));
+    ui->labelWorn->setVisible(false);
 }
 
 DiskTabWidget::~DiskTabWidget()
@@ -42,6 +61,39 @@ QString DiskTabWidget::diskInfo() const
 FrameImage* DiskTabWidget::frameImage() const
 {
     return ui->frameImage;
+}
+
+void DiskTabWidget::setWorn(bool worn)
+{
+    m_worn = worn;
+    ui->labelWorn->setVisible(worn);
+}
+
+QString DiskTabWidget::detailsText() const
+{
+    QStringList lines;
+    if (const Device* device = DeviceManager::Instance()->getDevice(m_deviceName)) {
+        const QString model = device->modelNmber().trimmed();
+        if (!model.isEmpty())
+            lines << model;
+        if (device->secorCount() > 0)
+            lines << device->capacity(GB_TYPE_DECIMAL) + QStringLiteral(" / ") + device->capacity(GB_TYPE_BINARY);
+    }
+    lines << m_deviceName;
+    if (m_worn)
+        lines << tr("Worn down to its life threshold");
+    return lines.join(QLatin1Char('\n'));
+}
+
+// The tooltip is made when it is asked for: the disk's record may arrive
+// after its entry.
+bool DiskTabWidget::event(QEvent* event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), detailsText(), this);
+        return true;
+    }
+    return QWidget::event(event);
 }
 
 void DiskTabWidget::setDeviceName(const QString& name)

@@ -12,8 +12,10 @@ namespace Ui {
 class DiskTabWidget;
 }
 
-// One entry of the disk list: the disk's picture with its short name below.
-// A click selects the entry (unless the selection is locked) or deselects it.
+// One entry of the disk list: the disk's picture with its short name beside
+// it, a warning mark once the disk has worn down to its life threshold, and
+// the model and capacity in its tooltip. A click selects the entry (unless
+// the selection is locked) or deselects it.
 class DiskTabWidget : public QWidget
 {
     Q_OBJECT
@@ -33,6 +35,12 @@ public:
     bool selected() const;
     QString diskInfo() const;
     FrameImage* frameImage() const;
+    // Marks the disk as worn down to its life threshold (or not).
+    void setWorn(bool worn);
+    bool worn() const { return m_worn; }
+    // Model, capacity in both units and device path from the disk's record
+    // as it is now, and the wear mark's meaning: the entry's tooltip.
+    QString detailsText() const;
 
     // Selects the entry and announces it.
     void setSelected();
@@ -52,6 +60,7 @@ signals:
     void signalSelected(QString sDevice);
 
 protected:
+    bool event(QEvent* event) override;
     void enterEvent(QEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
@@ -60,6 +69,7 @@ protected:
 private:
     Ui::DiskTabWidget* ui;
     bool m_selected = false;
+    bool m_worn = false;
     QString m_deviceName;
     std::function<bool()> m_selectionLocked;
     int m_hoverColor = 0;

@@ -3,9 +3,11 @@
 #include "mainwindow.h"
 
 #include "devicemanager.h"
+#include "disklistwidget.h"
 #include "lifesetting.h"
 #include "mystylemessagebox.h"
 #include "mythread.h"
+#include "ui_mainwindow.h"
 
 #include <QTimer>
 
@@ -19,6 +21,7 @@ int MainWindow::parseXml(QString path)
 void MainWindow::LifeWarning()
 {
     m_pendingWarnings = m_pLifeThread->getAbnormal();
+    ui->diskWidget->markWorn(m_pendingWarnings);
     m_pBlinkTimer->setInterval(kBlinkIntervalMs);
     m_pBlinkTimer->setSingleShot(false);
     m_pBlinkTimer->start();

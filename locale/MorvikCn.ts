@@ -35,6 +35,10 @@
 <context>
     <name>DiskTabWidget</name>
     <message>
+        <source>Worn down to its life threshold</source>
+        <translation>已磨损到寿命阈值</translation>
+    </message>
+    <message>
         <source>Prompt</source>
         <translation>提示</translation>
     </message>

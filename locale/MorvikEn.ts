@@ -35,6 +35,10 @@
 <context>
     <name>DiskTabWidget</name>
     <message>
+        <source>Worn down to its life threshold</source>
+        <translation>Worn down to its life threshold</translation>
+    </message>
+    <message>
         <source>Prompt</source>
         <translation>Prompt</translation>
     </message>

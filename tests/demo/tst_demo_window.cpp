@@ -65,6 +65,7 @@ private slots:
     void windowIsFixedAndFrameless();
     void startupSelectsTheSystemDisk();
     void lifeWarningBlinksUntilRestored();
+    void entriesTellTheDiskAndMarkTheWorn();
     void warningAnswersDecideTheWatch();
     void tabsFollowTheSelectedDisk();
     void clickingTheSelectedDiskDeselectsIt();
@@ -242,6 +243,28 @@ void TestDemoWindow::lifeWarningBlinksUntilRestored()
     emit tray->activated(QSystemTrayIcon::Trigger);
     QTest::qWait(300);
     QVERIFY(!none.seen());
+}
+
+void TestDemoWindow::entriesTellTheDiskAndMarkTheWorn()
+{
+    const DiskListWidget* list = diskList();
+    // The mark stays after the warning was answered.
+    QTRY_VERIFY_WITH_TIMEOUT(entryOf(list, QStringLiteral("/dev/sdb"))->worn(), kStartTimeoutMs);
+    for (DiskTabWidget* entry : list->entries()) {
+        // The name is drawn clear of the picture.
+        const QLabel* name = entry->findChild<QLabel*>(QStringLiteral("labelDiskInfo"));
+        QVERIFY(name != nullptr);
+        QVERIFY2(!name->geometry().intersects(entry->frameImage()->geometry()), qPrintable(entry->getDeviceName()));
+        QVERIFY(entry->rect().contains(name->geometry()));
+        QCOMPARE(entry->worn(), entry->getDeviceName() == QStringLiteral("/dev/sdb"));
+    }
+    // 1,000,215,216 sectors of 512 bytes.
+    QCOMPARE(entryOf(list, QStringLiteral("/dev/sda"))->detailsText(),
+             QStringLiteral("VELTA SSD 512G\n512.11GB(1000) / 476.94GB\n/dev/sda"));
+    const QString worn = entryOf(list, QStringLiteral("/dev/sdb"))->detailsText();
+    QVERIFY2(worn.startsWith(QStringLiteral("VELTA SSD 256G\n")), qPrintable(worn));
+    QVERIFY2(worn.endsWith(QStringLiteral("/dev/sdb\n") + DiskTabWidget::tr("Worn down to its life threshold")),
+             qPrintable(worn));
 }
 
 void TestDemoWindow::warningAnswersDecideTheWatch()
