@@ -4,6 +4,7 @@
 #include "firmwareversion.h"
 #include "neterrors.h"
 #include "result_codes.h"
+#include "signeddownload.h"
 #include "tcpsendrecvdata.h"
 #include "upgradefailure.h"
 
@@ -84,7 +85,7 @@ int UpgradeThread::upgrade(const std::string& device)
         return failed("upgrade failed: no memory for the firmware", NET_MALLOC_FAILED);
     char serverName[kFirmwareNameSize + 1] = {};
     int downloaded = 0;
-    const int got = net.GetUpdateFW(name.data(), firmware.get(), length, serverName, &downloaded);
+    const int got = getSignedUpdateFW(net, name.data(), firmware.get(), length, serverName, &downloaded);
     if (got != NET_SUCCESS || downloaded < 1) {
         const int code = got != NET_SUCCESS ? got : int(NET_FW_LENGTH_ERROR);
         qWarning() << "get product fw failed" << code;
