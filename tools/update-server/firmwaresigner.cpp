@@ -15,6 +15,13 @@ namespace {
 // A PEM private key has about a hundred bytes; a file far larger is no key.
 const qint64 kLargestKeyFile = 16 * 1024;
 
+// OpenSSL's own callback would ask on the terminal for the passphrase of an
+// encrypted key; none is given, so such a key is refused at once.
+int noPassphrase(char*, int, int, void*)
+{
+    return 0;
+}
+
 struct BioFree {
     void operator()(BIO* bio) const { BIO_free(bio); }
 };
@@ -43,7 +50,7 @@ bool FirmwareSigner::load(const QString& pemPath, QString* error)
     const QByteArray pem = file.read(kLargestKeyFile + 1);
     const std::unique_ptr<BIO, BioFree> bio(pem.size() <= kLargestKeyFile ? BIO_new_mem_buf(pem.constData(), pem.size())
                                                                           : nullptr);
-    std::unique_ptr<EVP_PKEY, KeyFree> key(bio ? PEM_read_bio_PrivateKey(bio.get(), nullptr, nullptr, nullptr)
+    std::unique_ptr<EVP_PKEY, KeyFree> key(bio ? PEM_read_bio_PrivateKey(bio.get(), nullptr, noPassphrase, nullptr)
                                                : nullptr);
     ERR_clear_error();
     if (!key || EVP_PKEY_id(key.get()) != EVP_PKEY_ED25519) {

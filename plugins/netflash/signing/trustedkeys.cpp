@@ -16,6 +16,13 @@ namespace {
 // A PEM public key has about a hundred bytes; a file far larger is no key.
 const qint64 kLargestKeyFile = 16 * 1024;
 
+// OpenSSL's own callback would ask on the terminal for the passphrase of an
+// encrypted key; none is given, so such a key is refused at once.
+int noPassphrase(char*, int, int, void*)
+{
+    return 0;
+}
+
 struct BioFree {
     void operator()(BIO* bio) const { BIO_free(bio); }
 };
@@ -56,7 +63,7 @@ bool TrustedKeys::addPem(const QByteArray& pem)
     const std::unique_ptr<BIO, BioFree> bio(BIO_new_mem_buf(pem.constData(), pem.size()));
     if (!bio)
         return false;
-    std::unique_ptr<EVP_PKEY, KeyFree> key(PEM_read_bio_PUBKEY(bio.get(), nullptr, nullptr, nullptr));
+    std::unique_ptr<EVP_PKEY, KeyFree> key(PEM_read_bio_PUBKEY(bio.get(), nullptr, noPassphrase, nullptr));
     ERR_clear_error();
     if (!key || EVP_PKEY_id(key.get()) != EVP_PKEY_ED25519)
         return false;
