@@ -44,9 +44,11 @@ set(CPACK_DEBIAN_PACKAGE_SECTION admin)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # Library dependencies come from dpkg-shlibdeps (package dpkg-dev). The
 # service runs these at run time: lsblk and fstrim (util-linux), fdisk,
-# hwinfo, dmidecode and awk; it needs the system bus and polkitd.
+# hwinfo, dmidecode and awk; it needs the system bus and polkitd. The NetFlash
+# plug-in checks firmware signatures with libcrypto (libssl3), named here as
+# well so that the dependency stays when the plug-in is built another way.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "dbus, polkitd, util-linux, fdisk, hwinfo, dmidecode, mawk | awk")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "dbus, polkitd, util-linux, fdisk, hwinfo, dmidecode, mawk | awk, libssl3")
 # The help page opens in the desktop's browser.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils")
 

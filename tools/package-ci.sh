@@ -281,7 +281,7 @@ dpkg-deb --fsys-tarfile "$deb" | tar -tf - | sed -n 's|^\./\(.\)|/\1|p' >"$list"
 say "built $(basename "$deb"): $(stat -c %s "$deb") bytes, $(grep -vc '/$' "$list") files; list in $list"
 say "Depends: $(dpkg-deb -f "$deb" Depends)"
 
-for path in "$service_bin" "$prefix/files/bin/morvik-gui" \
+for path in "$service_bin" "$prefix/files/bin/morvik-gui" "$prefix/files/config/firmware-keys/" \
   /usr/share/dbus-1/system.d/com.velta.morvik.dbus.conf \
   /usr/share/dbus-1/system-services/com.velta.morvik.dbus.service \
   /lib/systemd/system/morvik-service.service "$polkit_file" \

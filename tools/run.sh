@@ -3,9 +3,11 @@
 # installs the dependencies, builds, installs into /opt/apps/com.velta.morvik,
 # then starts a private system bus with polkitd and morvik-service in front
 # of simulated SSDs (testing/drives/demo-drives.conf), and morvik-gui on
-# them with the sample plug-ins. The program runs as the user who called
-# this script (through sudo) where it can, on that user's display when there
-# is one; otherwise under Xvfb, where a screenshot is saved and named.
+# them with the sample plug-ins, and the demo's update server with a signing
+# key whose public half the installation trusts until the demo ends. The
+# program runs as the user who called this script (through sudo) where it
+# can, on that user's display when there is one; otherwise under Xvfb, where
+# a screenshot is saved and named.
 #
 #   tools/run.sh            run the demo (Ctrl-C or the tray menu's Exit ends it)
 #
@@ -142,8 +144,19 @@ EOF
   say "polkit rule for $user: $rule (removed at the end)"
 fi
 
+# The demo's update server signs its firmware with a key pair of its own,
+# whose public half the installation trusts for the length of the demo.
+mkdir -m 700 "$demo/keys"
+openssl genpkey -algorithm ed25519 -out "$demo/keys/signing-key.pem" 2>"$demo/keys/openssl.log"
+trusted_key=$prefix/files/config/firmware-keys/morvik-demo-$$.pem
+demo_key=$trusted_key
+openssl pkey -in "$demo/keys/signing-key.pem" -pubout -out "$trusted_key" 2>>"$demo/keys/openssl.log"
+chmod 644 "$trusted_key"
+say "firmware signing key of this demo trusted as $trusted_key (removed at the end)"
+
 say "update server on 127.0.0.1:3230 offering VT1.3.0 to R420E disks; requests logged to $demo/updates/requests.log"
-"$root/tools/update-server/demo/demo.sh" "$build" "$demo/updates" >"$demo/update-server.log" 2>&1 &
+"$root/tools/update-server/demo/demo.sh" "$build" "$demo/updates" "$demo/keys/signing-key.pem" \
+  >"$demo/update-server.log" 2>&1 &
 demo_server=$!
 
 say "simulated SSDs from testing/drives/demo-drives.conf; /dev/sdb is worn down to its life threshold, /dev/sdd is an R420E disk with an update waiting"

@@ -43,6 +43,10 @@ const Cause kUpgradeCauses[] = {
     {NETFLASH_DRIVE_REFUSED, QT_TRANSLATE_NOOP("UpgradeProductFw", "The drive refused the firmware.")},
     {NETFLASH_STOPPED,
      QT_TRANSLATE_NOOP("UpgradeProductFw", "The upgrade was stopped before the firmware was written.")},
+    {NETFLASH_SIGNATURE_INVALID,
+     QT_TRANSLATE_NOOP(
+         "UpgradeProductFw",
+         "The firmware's signature is missing or not from a trusted key; nothing was written to the disk.")},
 };
 
 const char kNoAnswer[] = QT_TRANSLATE_NOOP("UpgradeProductFw", "No usable answer from the update server");

@@ -4,6 +4,7 @@
 #include "firmwareversion.h"
 #include "neterrors.h"
 #include "result_codes.h"
+#include "signeddownload.h"
 #include "tcpsendrecvdata.h"
 #include "upgradefailure.h"
 
@@ -87,7 +88,7 @@ int UpgradeThread::upgrade(const std::string& device)
     // The download moves the bar from 10 to 85, chunk by chunk.
     net.setChunkProgress(
         [this](int received, int total) { emit signalProgress(10 + 75.0 * received / qMax(total, 1)); });
-    const int got = net.GetUpdateFW(name.data(), firmware.get(), length, serverName, &downloaded);
+    const int got = getSignedUpdateFW(net, name.data(), firmware.get(), length, serverName, &downloaded);
     if (got != NET_SUCCESS || downloaded < 1) {
         const int code = got != NET_SUCCESS ? got : int(NET_FW_LENGTH_ERROR);
         qWarning() << "get product fw failed" << code;

@@ -79,6 +79,7 @@ enum NetFlashResult : int {
     NETFLASH_SERVICE_NO_ANSWER = 30, // updateFW got no answer (CLIENT_CALL_FAILED)
     NETFLASH_DRIVE_REFUSED = 31,     // updateFW answered any other failure
     NETFLASH_STOPPED = 32,           // the plug-in ended before the firmware was handed on
+    NETFLASH_SIGNATURE_INVALID = 33, // the firmware's signature is missing or no trusted key made it
 };
 
 // The protocol layer's status (PROTOCOL_STATUS) is (value << 8) | number; its

@@ -20,7 +20,7 @@ QString ProgramDir::binDir() const
     return QDir(m_root.path()).filePath(QStringLiteral("files/bin"));
 }
 
-bool ProgramDir::writeSettings(quint16 port, int waitTimeoutMs)
+bool ProgramDir::writeSettings(quint16 port, int waitTimeoutMs, const QString& allowUnsignedFrom)
 {
     QFile file(QDir(m_root.path()).filePath(QStringLiteral("files/config/common.ini")));
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
@@ -31,7 +31,22 @@ bool ProgramDir::writeSettings(quint16 port, int waitTimeoutMs)
                     .arg(port)
                     .arg(waitTimeoutMs)
                     .toUtf8();
+    if (port != 0 && !allowUnsignedFrom.isEmpty())
+        text += QStringLiteral("AllowUnsignedFrom=%1\n").arg(allowUnsignedFrom).toUtf8();
     return file.write(text) == text.size();
+}
+
+bool ProgramDir::trustKey(const QString& name, const QByteArray& publicPem)
+{
+    const QDir keys(QDir(m_root.path()).filePath(QStringLiteral("files/config/firmware-keys")));
+    QFile file(keys.filePath(name + QStringLiteral(".pem")));
+    return keys.mkpath(QStringLiteral(".")) && file.open(QIODevice::WriteOnly | QIODevice::Truncate)
+        && file.write(publicPem) == publicPem.size();
+}
+
+bool ProgramDir::distrustAll()
+{
+    return QDir(QDir(m_root.path()).filePath(QStringLiteral("files/config/firmware-keys"))).removeRecursively();
 }
 
 bool ProgramDir::enter() const

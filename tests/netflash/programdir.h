@@ -14,7 +14,12 @@ public:
     bool isValid() const { return m_valid; }
     QString binDir() const;
     // Writes common.ini with the [NetFlash] settings; port 0 leaves them out.
-    bool writeSettings(quint16 port, int waitTimeoutMs = 300);
+    // `allowUnsignedFrom` names the server whose unsigned firmware is taken.
+    bool writeSettings(quint16 port, int waitTimeoutMs = 300, const QString& allowUnsignedFrom = QString());
+    // Puts a public key (PEM) into the trusted key folder under `name`, or
+    // empties the folder.
+    bool trustKey(const QString& name, const QByteArray& publicPem);
+    bool distrustAll();
     bool enter() const;
 
 private:

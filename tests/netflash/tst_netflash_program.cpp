@@ -1,7 +1,7 @@
 // morvik-gui with libNetFlash as a user runs it: its own process on an X
 // display with a tray host, the real service on a private bus in front of a
 // simulated R420E drive, and the real update server offering a newer
-// enciphered image. The tab is driven with xdotool; what it shows is kept as
+// enciphered image signed with the key the program's tree trusts. The tab is driven with xdotool; what it shows is kept as
 // screenshots in "screenshots" beside the test program, and what it did is read from the
 // program's log and from the firmware the drive received.
 #include "bytes.h"
@@ -10,6 +10,7 @@
 #include "machine.h"
 #include "sample_drive_text.h"
 #include "screen_reading.h"
+#include "signingkey.h"
 #include "updateserverprocess.h"
 #include "wait.h"
 #include "xsession.h"
@@ -49,6 +50,12 @@ QString binDir()
     return QFileInfo(QStringLiteral(NETFLASH_PROGRAM)).absolutePath();
 }
 
+// The test's public key in the program tree's trusted key folder.
+QString trustedKeyPath()
+{
+    return binDir() + QStringLiteral("/../config/firmware-keys/netflash-program-test.pem");
+}
+
 } // namespace
 
 class NetflashProgram : public QObject
@@ -62,11 +69,13 @@ class NetflashProgram : public QObject
     QTemporaryDir m_dir;
     QRect m_window;
     QByteArray m_payload = testing::firmwarePattern(4 * 32768, 23);
+    SigningKey m_key;
 
     bool startServer(const QStringList& arguments)
     {
         m_server.reset(new UpdateServerProcess);
-        if (!m_server->addFile("R420E_VT130.sfb", testing::firmwareImage(m_payload, true))
+        if (!m_server->setSigningKey(m_key.privatePem())
+            || !m_server->addFile("R420E_VT130.sfb", testing::firmwareImage(m_payload, true))
             || !m_server->setCatalogue(catalogueEntry("R420E", "R420E_VT130.sfb", "VT1.3.0", "R420E"))
             || !m_server->start(arguments))
             return false;
@@ -167,6 +176,8 @@ private slots:
                                         + "firmware = VT1.2.0\nproduct_marker = R420E-SATA3\n"),
                  qPrintable(m_machine.error()));
         QVERIFY2(m_machine.start(), qPrintable(m_machine.error()));
+        QVERIFY(m_key.isValid());
+        QVERIFY(writeFile(trustedKeyPath(), m_key.publicPem()));
         QVERIFY2(startServer(QStringList()), qPrintable(m_server->error()));
         QVERIFY(QDir(binDir() + QStringLiteral("/log")).removeRecursively());
         QString error;
@@ -195,6 +206,7 @@ private slots:
         m_machine.stop();
         QDir(binDir() + QStringLiteral("/log")).removeRecursively();
         QFile::remove(binDir() + QStringLiteral("/../config/common.ini"));
+        QFile::remove(trustedKeyPath());
     }
 
     // The only disk is selected at start; the tab asks the server and shows
@@ -241,7 +253,9 @@ private slots:
         QVERIFY(waitFor([&] { return logCount(QStringLiteral("inquiry answer:")) > answersBefore; }, 20000));
         QVERIFY(waitFor([this] { return upgradeButton().isValid(); }, 10000));
         m_x.save(m_x.screenshot(), QStringLiteral("04-after-upgrade"));
-        QCOMPARE(m_server->chunks().size(), (testing::firmwareImage(m_payload, true).size() + 32767) / 32768);
+        // The firmware's chunks and its signature.
+        QCOMPARE(m_server->chunks().size(), (testing::firmwareImage(m_payload, true).size() + 32767) / 32768 + 1);
+        QCOMPARE(m_server->chunks().last().file, QStringLiteral("R420E_VT130.sfb.sig"));
         QDir files(binDir());
         QCOMPARE(files.entryList({QStringLiteral("*.sfb")}, QDir::Files), QStringList());
     }

@@ -1,11 +1,14 @@
 // morvik-update-server as the plug-in sees it: which firmware it offers to
 // which disk, the chunk replies and refusals, its log, its catalogue checks
-// and the faults it shows on request.
+// and the faults it shows on request, and the signature files it offers
+// when it has a signing key.
 #include "bytes.h"
 #include "identify_sector.h"
 #include "neterrors.h"
 #include "netmessages.h"
 #include "netpackage.h"
+#include "signingkey.h"
+#include "trustedkeys.h"
 #include "tcpclient.h"
 #include "tcpsendrecvdata.h"
 #include "updateserverprocess.h"
@@ -412,6 +415,76 @@ private slots:
         QCOMPARE(responseFirmwareLength(offerFor(server.port())), 0x7FFFFFFF);
         QCOMPARE(responseFirmwareLength(offerFor(server.port())), 70000);
         QVERIFY(server.inquiryLines().first().endsWith(QLatin1String("fault huge-length")));
+    }
+
+    void signatureFiles_data()
+    {
+        QTest::addColumn<bool>("signs");
+        QTest::addColumn<QByteArray>("name");
+        QTest::addColumn<uint>("offset");
+        QTest::addColumn<uint>("length");
+        QTest::addColumn<int>("echoChange");
+        QTest::addColumn<int>("status");
+        const QByteArray sig("R420E_VT130.sfb.sig");
+        QTest::newRow("the signature") << true << sig << 0u << 64u << 0 << 0;
+        QTest::newRow("its second half") << true << sig << 32u << 32u << 0 << 0;
+        QTest::newRow("past its end") << true << sig << 0u << 65u << 0 << 21;
+        QTest::newRow("wrong echo word") << true << sig << 0u << 64u << 1 << 22;
+        QTest::newRow("signature of an unknown file") << true << QByteArray("absent.sfb.sig") << 0u << 64u << 0 << 20;
+        QTest::newRow("server without a key") << false << sig << 0u << 64u << 0 << 20;
+    }
+
+    // The signature is offered as a file of its own, with its firmware's
+    // echo word, and verifies against the public half of the server's key.
+    void signatureFiles()
+    {
+        QFETCH(bool, signs);
+        QFETCH(QByteArray, name);
+        QFETCH(uint, offset);
+        QFETCH(uint, length);
+        QFETCH(int, echoChange);
+        QFETCH(int, status);
+        SigningKey key;
+        UpdateServerProcess server;
+        QVERIFY(server.addFile("R420E_VT130.sfb", m_r420e));
+        QVERIFY(server.setCatalogue(catalogueEntry("a", "R420E_VT130.sfb", "VT9.0.0")));
+        QVERIFY(server.setSigningKey(signs ? key.privatePem() : QByteArray()));
+        QVERIFY2(server.start(), qPrintable(server.error()));
+        const uint16_t echo = uint16_t(responseEcho(offerFor(server.port())) + echoChange);
+        const Reply reply = ask(server.port(), chunkRequest(name, offset, length, echo));
+        QCOMPARE(reply.rc, 0);
+        QCOMPARE(responseStatus(responseOf(reply.payload)), status);
+        QCOMPARE(reply.payload.size(), status == 0 ? int(4 + length) : 4);
+        if (status == 0 && length == 64) {
+            TrustedKeys keys;
+            QVERIFY(keys.addPem(key.publicPem()));
+            QVERIFY(keys.verifies(m_r420e, reply.payload.mid(4)));
+        }
+        QCOMPARE(server.chunks().size(), 1);
+        QCOMPARE(server.chunks().first().file, QString::fromLatin1(name));
+        QCOMPARE(server.chunks().first().status, status);
+    }
+
+    void signingKeyErrors_data()
+    {
+        QTest::addColumn<QByteArray>("keyPem");
+        QTest::addColumn<QString>("message");
+        SigningKey key;
+        QTest::newRow("a public key") << key.publicPem() << "no Ed25519 private key";
+        QTest::newRow("not a key") << QByteArray("not a key\n") << "no Ed25519 private key";
+    }
+
+    void signingKeyErrors()
+    {
+        QFETCH(QByteArray, keyPem);
+        QFETCH(QString, message);
+        UpdateServerProcess server;
+        QVERIFY(server.addFile("fw.bin", "firmware"));
+        QVERIFY(server.setCatalogue(catalogueEntry("a", "fw.bin", "V1")));
+        QVERIFY(server.setSigningKey(keyPem));
+        QVERIFY(!server.start());
+        QVERIFY2(server.error().contains(message), qPrintable(server.error()));
+        QCOMPARE(server.exitCode(), 1);
     }
 
     void usage()

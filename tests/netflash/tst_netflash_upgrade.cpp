@@ -2,8 +2,9 @@
 // process: the plug-in widget against the real service (private bus, real
 // polkitd, simulated R420E drive) and the real update server. The inquiry
 // carries the disk's IDENTIFY data and FD page as the service reads them. Plain and
-// enciphered images and raw firmware reach the drive; every server fault, a
-// firmware the service refuses and a server that has gone end in
+// enciphered images and raw firmware signed with the key the program trusts
+// reach the drive; every server fault, a firmware the service refuses, a
+// server that has gone and a firmware without a trusted signature end in
 // "Upgrade failed." and the reason, with nothing sent to the drive.
 #include "box_answer.h"
 #include "bytes.h"
@@ -15,6 +16,7 @@
 #include "result_codes.h"
 #include "sample_drive_text.h"
 #include "scriptedpeer.h"
+#include "signingkey.h"
 #include "tcpsendrecvdata.h"
 #include "updateserverprocess.h"
 #include "upgradeproductfw.h"
@@ -23,6 +25,7 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QProgressBar>
+#include <QRegularExpression>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTextDocument>
@@ -56,14 +59,25 @@ class NetflashUpgrade : public QObject
     ProgramDir m_program;
     QTemporaryDir m_tmp;
     QByteArray m_payload = testing::firmwarePattern(3 * 32768, 41);
+    SigningKey m_key; // the maker's, trusted by the program
+    SigningKey m_otherKey;
 
-    // A server offering `file` with `bytes` as VT1.3.0 to R420E disks.
+    // A server offering `file` with `bytes` as VT1.3.0 to R420E disks, signed
+    // with the maker's key.
     bool startServer(UpdateServerProcess& server, const QString& file, const QByteArray& bytes,
                      const QStringList& arguments = QStringList(), const QString& version = kOffered)
     {
+        return server.setSigningKey(m_key.privatePem()) && startAsItIs(server, file, bytes, arguments, version);
+    }
+
+    // The same with the server's signing key as it was set.
+    bool startAsItIs(UpdateServerProcess& server, const QString& file, const QByteArray& bytes,
+                     const QStringList& arguments = QStringList(), const QString& version = kOffered,
+                     const QString& allowUnsignedFrom = QString())
+    {
         return server.addFile(file, bytes)
             && server.setCatalogue(catalogueEntry("R420E", file, version, "R420E", "VELTA SSD*", "VT1.*"))
-            && server.start(arguments) && m_program.writeSettings(server.port());
+            && server.start(arguments) && m_program.writeSettings(server.port(), 300, allowUnsignedFrom);
     }
 
     // The plug-in in English with the host's relay of its messages, showing
@@ -97,12 +111,18 @@ private slots:
         m_machine.useAsSystemBus();
         QVERIFY(m_program.isValid());
         QVERIFY(m_program.enter());
+        QVERIFY(m_key.isValid());
+        QVERIFY(m_otherKey.isValid());
+        QVERIFY(m_program.trustKey("maker", m_key.publicPem()));
         QVERIFY(m_tmp.isValid());
         // The plug-in's firmware folders appear here.
         qputenv("TMPDIR", m_tmp.path().toUtf8());
     }
 
     void cleanupTestCase() { m_machine.stop(); }
+
+    // A test that took the maker's key away does not leave it so.
+    void init() { QVERIFY(m_program.trustKey("maker", m_key.publicPem())); }
 
     void inquiryCarriesTheDisk_data()
     {
@@ -225,14 +245,18 @@ private slots:
             QCOMPARE(msg.map.keys(), QStringList{"device"});
             QCOMPARE(msg.map.value("device").toString(), kSda);
         }
-        QVERIFY(server.waitForRequests(4 + (served.size() + 32767) / 32768));
+        // The firmware's chunks, then its signature.
+        const int firmwareChunks = (served.size() + 32767) / 32768;
+        QVERIFY(server.waitForRequests(4 + firmwareChunks + 1));
         QTRY_VERIFY_WITH_TIMEOUT(button->isEnabled(), 15000);
 
         QCOMPARE(testing::toByteArray(m_machine.drive()->receivedFirmware()), flashed);
         QCOMPARE(server.inquiryLines().size(), 4);
         const QList<LoggedChunk> chunks = server.chunks();
-        QCOMPARE(chunks.size(), (served.size() + 32767) / 32768);
-        QCOMPARE(chunks.last().last, 1u);
+        QCOMPARE(chunks.size(), firmwareChunks + 1);
+        QCOMPARE(chunks.at(firmwareChunks - 1).last, 1u);
+        QCOMPARE(chunks.last().file, file + ".sig");
+        QCOMPARE(chunks.last().status, 0);
         QVERIFY(firmwareFolders().isEmpty());
         QCOMPARE(QDir(m_program.binDir()).entryList(QDir::Files | QDir::Hidden), QStringList());
     }
@@ -264,6 +288,70 @@ private slots:
         QCoreApplication::processEvents();
         QCOMPARE(server.logLines(), QStringList());
         QCOMPARE(testing::downloadCommands(m_machine.drive()), 0);
+    }
+
+    void signatureDecides_data()
+    {
+        QTest::addColumn<QString>("serverKey"); // "maker", "other" or "" for none
+        QTest::addColumn<bool>("allowUnsigned");
+        QTest::addColumn<bool>("makerTrusted");
+        QTest::addColumn<bool>("flashed");
+        QTest::newRow("signed by another key") << "other" << false << true << false;
+        QTest::newRow("unsigned") << "" << false << true << false;
+        QTest::newRow("unsigned, allowed from this server") << "" << true << true << true;
+        QTest::newRow("signed by another key, unsigned allowed") << "other" << true << true << false;
+        QTest::newRow("maker's key no longer trusted") << "maker" << false << false << false;
+    }
+
+    // Without a signature of a trusted key the downloaded firmware never
+    // reaches the drive, unless the configuration takes unsigned firmware
+    // from this server and it comes without any.
+    void signatureDecides()
+    {
+        QFETCH(QString, serverKey);
+        QFETCH(bool, allowUnsigned);
+        QFETCH(bool, makerTrusted);
+        QFETCH(bool, flashed);
+        const QByteArray served = testing::firmwareImage(m_payload, true);
+        UpdateServerProcess server;
+        QVERIFY(server.setSigningKey(serverKey == "maker"       ? m_key.privatePem()
+                                         : serverKey == "other" ? m_otherKey.privatePem()
+                                                                : QByteArray()));
+        QVERIFY2(startAsItIs(server, "fw.sfb", served, QStringList(), kOffered,
+                             allowUnsigned ? QStringLiteral("127.0.0.1") : QString()),
+                 qPrintable(server.error()));
+        if (!makerTrusted)
+            QVERIFY(m_program.distrustAll());
+        UpgradeProductFw plugin;
+        Watch watch;
+        showOffer(plugin, watch, kOffered);
+        m_machine.drive()->clearCommandLog();
+
+        BoxAnswer boxes(QMessageBox::Ok);
+        if (allowUnsigned && serverKey.isEmpty())
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^accepting UNSIGNED firmware from \"127.0.0.1\""));
+        QTest::ignoreMessage(QtInfoMsg,
+                             QStringLiteral("upgrade result: %1")
+                                 .arg(flashed ? 0 : int(NETFLASH_SIGNATURE_INVALID))
+                                 .toUtf8()
+                                 .constData());
+        QTest::mouseClick(plugin.findChild<QPushButton*>("m_UpgradeBtn"), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(boxes.boxes(), 1, kBoxTimeoutMs);
+        // The signature was asked for in every case, after the whole firmware.
+        QCOMPARE(server.chunks().size(), (served.size() + 32767) / 32768 + 1);
+        QCOMPARE(server.chunks().last().file, QStringLiteral("fw.sfb.sig"));
+        if (flashed) {
+            QCOMPARE(boxes.text(), QStringLiteral("Upgrade success, please power off again."));
+            QCOMPARE(testing::toByteArray(m_machine.drive()->receivedFirmware()), m_payload);
+        } else {
+            QCOMPARE(boxes.text(),
+                     QStringLiteral("Upgrade failed.\nThe firmware's signature is missing or not "
+                                    "from a trusted key; nothing was written to the disk."));
+            QVERIFY(!watch.progress.contains(90));
+            QCOMPARE(testing::downloadCommands(m_machine.drive()), 0);
+        }
+        QVERIFY(firmwareFolders().isEmpty());
+        QVERIFY(!plugin.deviceBusy());
     }
 
     // Unloading the plug-in during a download ends the upgrade thread soon,

@@ -36,12 +36,27 @@ bool UpdateServerProcess::setCatalogue(const QString& text)
     return addFile(QStringLiteral("catalogue.conf"), text.toUtf8());
 }
 
+bool UpdateServerProcess::setSigningKey(const QByteArray& privatePem)
+{
+    m_keyPath.clear();
+    if (privatePem.isEmpty())
+        return true;
+    const QString path = QDir(m_keyDir.path()).filePath(QStringLiteral("signing-key.pem"));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(privatePem) != privatePem.size())
+        return false;
+    m_keyPath = path;
+    return true;
+}
+
 bool UpdateServerProcess::start(const QStringList& extraArguments)
 {
     stop();
     m_process.reset(new QProcess);
     QStringList arguments{QStringLiteral("--port"),       QStringLiteral("0"),  QStringLiteral("--log"), m_logPath,
                           QStringLiteral("--exit-after"), QStringLiteral("600")};
+    if (!m_keyPath.isEmpty())
+        arguments << QStringLiteral("--key") << m_keyPath;
     arguments << extraArguments << m_dir.path();
     m_process->start(binary(), arguments);
     if (!m_process->waitForStarted(10000)) {

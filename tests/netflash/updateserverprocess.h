@@ -33,6 +33,9 @@ public:
     QString directory() const { return m_dir.path(); }
     bool addFile(const QString& name, const QByteArray& bytes);
     bool setCatalogue(const QString& text);
+    // The server signs its files with this private key (PEM) from the next
+    // start on; an empty one leaves them unsigned.
+    bool setSigningKey(const QByteArray& privatePem);
 
     // Starts the server with the extra arguments (for example a fault); false
     // with error() when it does not listen.
@@ -57,6 +60,8 @@ public:
 
 private:
     QTemporaryDir m_dir;
+    QTemporaryDir m_keyDir; // apart from the files the server offers
+    QString m_keyPath;
     std::unique_ptr<QProcess> m_process;
     quint16 m_port = 0;
     QString m_error;

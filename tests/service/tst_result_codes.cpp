@@ -62,6 +62,16 @@ void TestResultCodes::numberOfEachName_data()
     QTest::newRow("firmware file unreadable") << int(FIRMWARE_FILE_UNREADABLE) << -2;
     QTest::newRow("firmware piece refused") << int(FIRMWARE_PIECE_FAILED) << -3;
 
+    // Online upgrades in the NetFlash plug-in, after the update-server
+    // client's own codes.
+    QTest::newRow("nothing offered") << int(NETFLASH_NOTHING_OFFERED) << 27;
+    QTest::newRow("firmware file not written") << int(NETFLASH_FILE_NOT_WRITTEN) << 28;
+    QTest::newRow("upgrade not authorized") << int(NETFLASH_NOT_AUTHORIZED) << 29;
+    QTest::newRow("service gave no answer") << int(NETFLASH_SERVICE_NO_ANSWER) << 30;
+    QTest::newRow("drive refused the firmware") << int(NETFLASH_DRIVE_REFUSED) << 31;
+    QTest::newRow("upgrade stopped") << int(NETFLASH_STOPPED) << 32;
+    QTest::newRow("firmware signature invalid") << int(NETFLASH_SIGNATURE_INVALID) << 33;
+
     // Low byte of the protocol layer's status.
     QTest::newRow("protocol success") << int(PROTOCOL_OK) << 0;
     QTest::newRow("protocol buffer too small") << int(PROTOCOL_ERR_BUFFER_SIZE) << 2;

@@ -2,6 +2,7 @@
 
 #include "neterrors.h"
 #include "netmessages.h"
+#include "signaturefile.h"
 #include "versionorder.h"
 
 #include <QDir>
@@ -154,4 +155,22 @@ const FirmwareEntry* Catalogue::byName(const QString& file) const
             return &entry;
     }
     return nullptr;
+}
+
+const FirmwareEntry* Catalogue::bySignatureName(const QString& name) const
+{
+    const FirmwareEntry* entry = byName(QString::fromStdString(signedFileName(name.toStdString())));
+    return entry != nullptr && !entry->signature.isEmpty() ? entry : nullptr;
+}
+
+void Catalogue::setSignature(int index, const QByteArray& signature)
+{
+    if (index < 0 || index >= m_entries.size())
+        return;
+    // Entries of one file share its signature, as they share its echo word.
+    const QString file = m_entries.at(index).file;
+    for (FirmwareEntry& entry : m_entries) {
+        if (entry.file == file)
+            entry.signature = signature;
+    }
 }

@@ -16,7 +16,8 @@ struct FirmwareEntry {
     QString modelPattern;         // wildcard pattern of the model number
     QStringList firmwarePatterns; // wildcard patterns of the revisions it replaces
     qint64 size = 0;
-    quint16 echo = 0; // echo word of this file, never 0
+    quint16 echo = 0;     // echo word of this file, never 0
+    QByteArray signature; // of the file, when the server signs; served as "<file>.sig"
 };
 
 // The firmware catalogue of a directory, read from its file "catalogue.conf":
@@ -45,6 +46,9 @@ public:
     const FirmwareEntry* select(const DiskIdentity& disk) const;
     // The entry whose file has this name, or null.
     const FirmwareEntry* byName(const QString& file) const;
+    // The signed entry whose signature file has this name, or null.
+    const FirmwareEntry* bySignatureName(const QString& name) const;
+    void setSignature(int index, const QByteArray& signature);
 
 private:
     bool parse(const QString& directory, const QByteArray& text, QString* error);

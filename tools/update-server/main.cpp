@@ -5,7 +5,7 @@
 // client against a faulty server.
 //
 //   morvik-update-server [--listen ADDRESS] [--port PORT] [--log FILE]
-//                        [--exit-after SECONDS]
+//                        [--key PRIVATE_KEY.pem] [--exit-after SECONDS]
 //                        [--fault KIND [--fault-chunk N] [--fault-times N]]
 //                        DIRECTORY
 //
@@ -15,9 +15,14 @@
 // and port it listens on. KIND is crc, oversize, drop, status, short,
 // silence or huge-length (see faultplan.h); the fault hits the requests for
 // chunk N of the firmware (1 unless told), the first N times (every time
-// unless told).
+// unless told). With --key, every firmware file is signed at start with that
+// Ed25519 private key (PEM) and its signature is offered as the file
+// "<firmware>.sig" through the same chunk requests; without it the server
+// offers no signatures, and the plug-in refuses its firmware unless told to
+// accept unsigned firmware from it.
 #include "catalogue.h"
 #include "faultplan.h"
+#include "firmwaresigner.h"
 #include "requestlog.h"
 #include "updateserver.h"
 
@@ -33,6 +38,7 @@ struct Options {
     QHostAddress listen = QHostAddress(QHostAddress::LocalHost);
     quint16 port = 3230;
     QString logPath;
+    QString keyPath;
     int exitAfterSeconds = 0;
     FaultPlan fault;
 };
@@ -58,6 +64,10 @@ bool parseOption(const QString& option, const QString& value, Options* options)
     }
     if (option == QLatin1String("--log")) {
         options->logPath = value;
+        return !value.isEmpty();
+    }
+    if (option == QLatin1String("--key")) {
+        options->keyPath = value;
         return !value.isEmpty();
     }
     if (option == QLatin1String("--exit-after"))
@@ -104,7 +114,8 @@ int main(int argc, char** argv)
     Options options;
     if (!parseOptions(app.arguments(), &options)) {
         say(QStringLiteral("usage: morvik-update-server [--listen ADDRESS] [--port PORT] [--log FILE] "
-                           "[--exit-after SECONDS] [--fault KIND [--fault-chunk N] [--fault-times N]] DIRECTORY\n"
+                           "[--key PRIVATE_KEY.pem] [--exit-after SECONDS] [--fault KIND [--fault-chunk N] "
+                           "[--fault-times N]] DIRECTORY\n"
                            "  KIND: crc, oversize, drop, status, short, silence, huge-length"),
             stderr);
         return 2;
@@ -112,7 +123,10 @@ int main(int argc, char** argv)
     Catalogue catalogue;
     RequestLog log;
     QString error;
-    if (!catalogue.load(options.directory, &error) || !log.open(options.logPath, &error)) {
+    FirmwareSigner signer;
+    if (!catalogue.load(options.directory, &error) || !log.open(options.logPath, &error)
+        || (!options.keyPath.isEmpty()
+            && (!signer.load(options.keyPath, &error) || !signCatalogue(catalogue, signer, &error)))) {
         say(QStringLiteral("morvik-update-server: ") + error, stderr);
         return 1;
     }
@@ -125,10 +139,11 @@ int main(int argc, char** argv)
             stderr);
         return 1;
     }
-    say(QStringLiteral("morvik-update-server: listening on %1:%2, %3 firmware entries, fault %4")
+    say(QStringLiteral("morvik-update-server: listening on %1:%2, %3 firmware entries, %4, fault %5")
             .arg(server.address().toString())
             .arg(server.port())
             .arg(catalogue.entries().size())
+            .arg(options.keyPath.isEmpty() ? QStringLiteral("unsigned") : QStringLiteral("signed"))
             .arg(faultName(options.fault.kind)));
     if (options.exitAfterSeconds > 0)
         QTimer::singleShot(options.exitAfterSeconds * 1000, &app, &QCoreApplication::quit);

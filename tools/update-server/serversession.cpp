@@ -152,14 +152,20 @@ void ServerSession::answerChunk(const cilentrequest_s& request, uint32_t lastReq
     const uint32_t length = chunkLength(request);
     const uint16_t echo = chunkEcho(request);
     const FirmwareEntry* entry = m_catalogue.byName(name);
+    // A signature file is served from memory, with its firmware's echo word.
+    const FirmwareEntry* signedEntry = entry == nullptr ? m_catalogue.bySignatureName(name) : nullptr;
+    const FirmwareEntry* served = entry != nullptr ? entry : signedEntry;
+    const qint64 size = entry != nullptr ? entry->size : signedEntry != nullptr ? signedEntry->signature.size() : 0;
     int32_t status = kStatusAvailable;
     QByteArray data;
-    if (entry == nullptr)
+    if (served == nullptr)
         status = kStatusUnknownFirmware;
-    else if (echo != entry->echo)
+    else if (echo != served->echo)
         status = kStatusWrongEcho;
-    else if (length == 0 || length > kChunkSize || quint64(offset) + length > quint64(entry->size))
+    else if (length == 0 || length > kChunkSize || quint64(offset) + length > quint64(size))
         status = kStatusOutOfRange;
+    else if (signedEntry != nullptr)
+        data = signedEntry->signature.mid(int(offset), int(length));
     else {
         QFile file(entry->path);
         if (file.open(QIODevice::ReadOnly) && file.seek(offset))
@@ -167,8 +173,10 @@ void ServerSession::answerChunk(const cilentrequest_s& request, uint32_t lastReq
         if (data.size() != int(length))
             status = kStatusUnreadable;
     }
-    const FaultKind fault =
-        status == kStatusAvailable ? m_faults.takeForChunk(int(offset / kChunkSize) + 1) : FaultKind::None;
+    // Faults hit the firmware's own chunks only.
+    const FaultKind fault = status == kStatusAvailable && entry != nullptr
+        ? m_faults.takeForChunk(int(offset / kChunkSize) + 1)
+        : FaultKind::None;
     QString line = QStringLiteral("chunk from %1 file %2 offset %3 length %4 last %5 echo 0x%6 -> status %7")
                        .arg(m_peer, quoted(name))
                        .arg(offset)

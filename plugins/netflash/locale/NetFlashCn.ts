@@ -111,6 +111,10 @@
         <translation>升级在写入固件之前已停止。</translation>
     </message>
     <message>
+        <source>The firmware's signature is missing or not from a trusted key; nothing was written to the disk.</source>
+        <translation>固件签名缺失或并非由受信任的密钥签署，未向磁盘写入任何内容。</translation>
+    </message>
+    <message>
         <source>No usable answer from the update server</source>
         <translation>更新服务器没有可用的应答</translation>
     </message>

@@ -111,6 +111,10 @@
         <translation>The upgrade was stopped before the firmware was written.</translation>
     </message>
     <message>
+        <source>The firmware's signature is missing or not from a trusted key; nothing was written to the disk.</source>
+        <translation>The firmware's signature is missing or not from a trusted key; nothing was written to the disk.</translation>
+    </message>
+    <message>
         <source>No usable answer from the update server</source>
         <translation>No usable answer from the update server</translation>
     </message>

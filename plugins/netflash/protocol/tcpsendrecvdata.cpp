@@ -177,7 +177,7 @@ int TcpSendRecvData::SendDealDownloadFw(char* name, int total, short echo, char*
     return NET_SUCCESS;
 }
 
-int TcpSendRecvData::GetUpdateFW(char* devName, char* out, int capacity, char* name, int* length)
+int TcpSendRecvData::GetUpdateFW(char* devName, char* out, int capacity, char* name, int* length, short* echo)
 {
     *length = 0;
     const std::unique_ptr<serverresponse_s> response(new serverresponse_s);
@@ -193,14 +193,16 @@ int TcpSendRecvData::GetUpdateFW(char* devName, char* out, int capacity, char* n
         return NETFLASH_NOTHING_OFFERED;
     }
     const int total = responseFirmwareLength(*response);
-    const short echo = short(responseEcho(*response));
+    const short offerEcho = short(responseEcho(*response));
+    if (echo != nullptr)
+        *echo = offerEcho;
     if (total < 1 || total > kMaxFirmwareLength || total > capacity) {
         qWarning() << "Fw length error" << total;
         return NET_FW_LENGTH_ERROR;
     }
     if (strnlen(name, kFirmwareNameSize) == 0)
         return NET_SUCCESS;
-    rc = SendDealDownloadFw(name, total, echo, out);
+    rc = SendDealDownloadFw(name, total, offerEcho, out);
     if (rc != NET_SUCCESS) {
         qWarning() << "Send Deal DownloadFw failed:" << rc;
         return rc;

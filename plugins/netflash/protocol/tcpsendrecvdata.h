@@ -37,8 +37,10 @@ public:
     // Inquiry and download: the firmware goes to `out` (room for `capacity`
     // bytes), its 512-byte name to `name` and its length to *length (0 when
     // the server named no firmware). An inquiry status other than 0 answers
-    // NETFLASH_NOTHING_OFFERED (result_codes.h) and downloads nothing.
-    int GetUpdateFW(char* devName, char* out, int capacity, char* name, int* length);
+    // NETFLASH_NOTHING_OFFERED (result_codes.h) and downloads nothing. The
+    // offer's echo word goes to *echo when given, for further files of the
+    // offer.
+    int GetUpdateFW(char* devName, char* out, int capacity, char* name, int* length, short* echo = nullptr);
 
     // Called after each chunk of a download with the bytes received so far
     // and the total, on the downloading thread.
