@@ -336,7 +336,7 @@ private slots:
                                  .toUtf8()
                                  .constData());
         QTest::mouseClick(plugin.findChild<QPushButton*>("m_UpgradeBtn"), Qt::LeftButton);
-        QTRY_COMPARE_WITH_TIMEOUT(boxes.boxes(), 1, kBoxTimeoutMs);
+        QTRY_COMPARE_WITH_TIMEOUT(boxes.boxes(), 2, kBoxTimeoutMs);
         // The signature was asked for in every case, after the whole firmware.
         QCOMPARE(server.chunks().size(), (served.size() + 32767) / 32768 + 1);
         QCOMPARE(server.chunks().last().file, QStringLiteral("fw.sfb.sig"));

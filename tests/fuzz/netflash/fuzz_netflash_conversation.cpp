@@ -17,6 +17,7 @@
 #include "neterrors.h"
 #include "netmessages.h"
 #include "netpackage.h"
+#include "result_codes.h"
 #include "tcpsendrecvdata.h"
 
 #include "fuzz_check.h"
@@ -226,6 +227,7 @@ bool knownCode(int rc)
     case NET_FW_LENGTH_ERROR:
     case NET_CHUNK_REFUSED:
     case NET_CHUNK_SHORT:
+    case NETFLASH_NOTHING_OFFERED: // the second inquiry offers nothing
         return true;
     default:
         return false;
