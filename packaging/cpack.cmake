@@ -22,6 +22,10 @@ set(MORVIK_BIN_LINK_DIR /usr/bin CACHE PATH "Directory of the link to morvik-gui
 file(MAKE_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/bin-link)
 file(CREATE_LINK ${MORVIK_GUI_PATH} ${CMAKE_CURRENT_BINARY_DIR}/bin-link/morvik-gui SYMBOLIC)
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/bin-link/morvik-gui DESTINATION ${MORVIK_BIN_LINK_DIR})
+# An installation over an earlier one leaves a link that is up to date out of
+# install_manifest.txt; tools/uninstall.sh needs it there.
+install(CODE "list(APPEND CMAKE_INSTALL_MANIFEST_FILES \"${MORVIK_BIN_LINK_DIR}/morvik-gui\")
+list(REMOVE_DUPLICATES CMAKE_INSTALL_MANIFEST_FILES)")
 
 # What Debian asks of every package: the copyright (machine-readable), the
 # changelog of its versions and the manual page of the program on the PATH

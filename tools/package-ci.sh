@@ -13,8 +13,8 @@
 #     the bus accepts the policy and activation file, that polkit lists both
 #     actions, that the bus starts the installed service on the first call
 #     and that the service answers; then stops it, starts the installed
-#     program by hand and calls it again; runs morvik-gui --version through
-#     its link on the PATH;
+#     program by hand and calls it again, also with the gdbus call README.md
+#     shows; runs morvik-gui --version through its link on the PATH;
 #  4. purges the package with the service still running and checks that the
 #     service was stopped, that the bus and polkit forgot the package, and
 #     that nothing the package installed is left.
@@ -228,6 +228,12 @@ system_bus_checks() {
   wait_for 15 has_owner || fail "$service_bin started by hand does not take $bus_name: $(cat "$work/service.log")"
   [ "$(owner_pid)" = "$service_pid" ] || fail "$bus_name is not owned by the program started by hand"
   check_calls "started by hand"
+  # The call README.md offers users, as it is written there.
+  local disks
+  disks=$(disks_now)
+  out=$(bash "$work/readme-call" 2>&1) || fail "README.md's call ($(cat "$work/readme-call")): $out"
+  check_disklist "$disks" "$out"
+  say "README.md's gdbus call answered $out"
 
   # The purge, with the service running: the package stops it.
   t=$SECONDS
@@ -374,6 +380,11 @@ flock 9
 work=$out/ci
 rm -rf "$work"
 mkdir -p "$work"
+# The gdbus call README.md shows (lines joined where they end in a backslash).
+sed -n '/^    gdbus call --system --dest /,/--method/p' "$root/README.md" | sed 's/^ *//; s/ *\\$//' | tr '\n' ' ' |
+  sed 's/ *$/\n/' >"$work/readme-call"
+grep -qx 'gdbus call --system --dest com.velta.morvik.dbus --object-path [^ ]* --method [^ ]*\.getDisklist' "$work/readme-call" ||
+  fail "README.md shows no gdbus call of getDisklist: '$(cat "$work/readme-call")'"
 # Nothing of the package may be on the machine before: a copy installed with
 # cmake --install would be replaced and then purged. The test rig's copy of the
 # polkit actions is kept and put back afterwards.
