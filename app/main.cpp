@@ -1,7 +1,9 @@
 #include "appstyle.h"
+#include "displaycheck.h"
 #include "instancechannel.h"
 #include "logger.h"
 #include "mainwindow.h"
+#include "program_options.h"
 #include "singleinstance.h"
 
 #include <QApplication>
@@ -16,6 +18,18 @@ namespace {
 
 const QString kCommonIniPath = QStringLiteral("./../config/common.ini");
 
+const char kUsage[] = "Usage: morvik-gui [--help | --version]\n"
+                      "\n"
+                      "The desktop program of Morvik: it shows the machine's disks, their identity\n"
+                      "and SMART health, warns when a disk wears down to its life threshold, and\n"
+                      "opens plug-in tabs that work on the selected disk through morvik-service on\n"
+                      "the system bus. Each user runs one copy; starting it again brings the running\n"
+                      "copy's window to the front. It needs a display (DISPLAY or WAYLAND_DISPLAY,\n"
+                      "or a Qt platform in QT_QPA_PLATFORM) and takes no other arguments.\n"
+                      "\n"
+                      "  --help     print this text and exit\n"
+                      "  --version  print the program's name and version and exit\n";
+
 // One copy per user: the lock in the user's runtime folder.
 LockResult takeUserLock(const QString& lockFile)
 {
@@ -26,6 +40,16 @@ LockResult takeUserLock(const QString& lockFile)
 
 int main(int argc, char* argv[])
 {
+    // Answered before QApplication: they need no display.
+    const int answered = answerProgramOption(programOption(argc, argv), "morvik-gui", kUsage);
+    if (answered >= 0)
+        return answered;
+    // QApplication would abort without a display; say why and end instead.
+    if (!hasDisplay(argc, argv)) {
+        std::fputs("morvik-gui: no display to open the window on: set DISPLAY or WAYLAND_DISPLAY\n", stderr);
+        return 1;
+    }
+
     QApplication app(argc, argv);
     QDir::setCurrent(QCoreApplication::applicationDirPath());
     SetAppStyle();

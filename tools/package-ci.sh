@@ -1,6 +1,10 @@
 #!/usr/bin/env bash
 # The Debian package end to end, as root:
-#  1. builds it with CPack from the build folder and records its file list;
+#  0. checks that every program the package build and this check run comes
+#     from a package that packaging/debian-packages.txt names, or from an
+#     Essential one;
+#  1. builds it with CPack from the build folder, records its file list and
+#     runs lintian on it: any error or warning without an override fails;
 #  2. in a private mount and PID namespace, starts the machine's own system bus
 #     (/usr/share/dbus-1/system.conf: policies from system.d, the standard
 #     activation folders, the setuid launch helper) on a private
@@ -9,7 +13,8 @@
 #     the bus accepts the policy and activation file, that polkit lists both
 #     actions, that the bus starts the installed service on the first call
 #     and that the service answers; then stops it, starts the installed
-#     program by hand and calls it again;
+#     program by hand and calls it again, also with the gdbus call README.md
+#     shows; runs morvik-gui --version through its link on the PATH;
 #  4. purges the package with the service still running and checks that the
 #     service was stopped, that the bus and polkit forgot the package, and
 #     that nothing the package installed is left.
@@ -23,6 +28,9 @@ set -euo pipefail
 package=com.velta.morvik
 prefix=/opt/apps/$package
 service_bin=$prefix/files/bin/morvik-service
+gui_bin=$prefix/files/bin/morvik-gui
+# morvik-gui on the PATH: a link to the program in its folder.
+gui_link=/usr/bin/morvik-gui
 # The desktop program's single-instance lock is each user's own, in their
 # runtime folder: the package ships no machine-wide lock file.
 old_lock_file=$prefix/files/bin/lockfile.txt
@@ -132,6 +140,9 @@ check_calls() {
 
 system_bus_checks() {
   local work=$1 deb=$2 list=$3 kept_policy=$4
+  local upstream_version
+  upstream_version=$(dpkg-deb -f "$deb" Version)
+  upstream_version=${upstream_version%-*}
   unset DBUS_SYSTEM_BUS_ADDRESS DBUS_SESSION_BUS_ADDRESS DBUS_STARTER_ADDRESS DBUS_STARTER_BUS_TYPE
   [ -d /run/dbus ] || fail "no /run/dbus on this machine: is the dbus package installed?"
   mount -t tmpfs -o mode=0755 morvik-package-ci /run/dbus
@@ -158,6 +169,15 @@ system_bus_checks() {
   [ "$missing" -eq 0 ] || fail "files of the package are missing after the installation"
   [ ! -e "$old_lock_file" ] || fail "$old_lock_file exists after the installation: the lock is per user"
   [ -x "$service_bin" ] || fail "$service_bin is not executable"
+  [ -L "$gui_link" ] && [ "$(readlink "$gui_link")" = "$gui_bin" ] ||
+    fail "$gui_link is not a link to $gui_bin: $(ls -l "$gui_link" 2>&1)"
+  [ "$(command -v morvik-gui)" = "$gui_link" ] || fail "morvik-gui on the PATH is '$(command -v morvik-gui)', not $gui_link"
+  # Answered before the program looks for a display.
+  local version
+  version=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM morvik-gui --version 2>&1) ||
+    fail "morvik-gui --version through $gui_link: $version"
+  [ "$version" = "morvik-gui $upstream_version" ] || fail "morvik-gui --version says '$version', the package is $upstream_version"
+  say "$gui_link -> $gui_bin: $version"
   # What the desktop program writes when root runs it: its log, beside it.
   mkdir -p "$prefix/files/bin/log/$(date +%Y%m%d)"
   echo " 00:00:00.000 [info]: package check ---" >>"$prefix/files/bin/log/$(date +%Y%m%d)/log.txt"
@@ -208,6 +228,12 @@ system_bus_checks() {
   wait_for 15 has_owner || fail "$service_bin started by hand does not take $bus_name: $(cat "$work/service.log")"
   [ "$(owner_pid)" = "$service_pid" ] || fail "$bus_name is not owned by the program started by hand"
   check_calls "started by hand"
+  # The call README.md offers users, as it is written there.
+  local disks
+  disks=$(disks_now)
+  out=$(bash "$work/readme-call" 2>&1) || fail "README.md's call ($(cat "$work/readme-call")): $out"
+  check_disklist "$disks" "$out"
+  say "README.md's gdbus call answered $out"
 
   # The purge, with the service running: the package stops it.
   t=$SECONDS
@@ -220,7 +246,8 @@ system_bus_checks() {
   for action in "$package" "$package.read"; do
     wait_for 10 forgot_action "$action" || fail "pkaction still lists $action after the purge"
   done
-  say "after the purge: service stopped, bus and polkit forgot the package"
+  if [ -e "$gui_link" ] || [ -L "$gui_link" ]; then fail "$gui_link is left after the purge"; fi
+  say "after the purge: service stopped, bus and polkit forgot the package, $gui_link gone"
 
   # Everything else here was started by the bus (polkitd, and whatever apt's
   # hooks asked for): as the first process of this PID namespace, stop all.
@@ -251,6 +278,49 @@ script=$(readlink -f "$0")
 start=$SECONDS
 
 [ "$(id -u)" -eq 0 ] || fail "run as root: the package is installed on this machine and purged again"
+
+# 0. The programs the package build and this check run. Each must come from
+# a package that packaging/debian-packages.txt names (tools/deps.sh installs
+# them), or from an Essential package (dpkg, gzip, tar, util-linux...): every
+# Debian system has those, and Debian's policy forbids naming them as a need.
+# A package that a listed one merely pulls in does not count: the list names
+# what the build uses, so it keeps working when the dependencies of others
+# change. CPack writes the package's archive itself with root as the owner of
+# its files, so no fakeroot is needed.
+build_programs=(cmake make g++ strip objdump file dpkg-shlibdeps gzip lintian dpkg-deb)
+check_programs=(apt-get dpkg-query unshare setpriv flock gdbus dbus-daemon dbus-send pkaction lsblk awk tar)
+listed_packages=$(grep -v '^[[:space:]]*#' "$root/packaging/debian-packages.txt" | tr -s ' \t' '\n' | sed '/^$/d')
+
+# The package that owns PATH as dpkg knows it: also through a link
+# (alternatives) and under /bin where /bin is a link to /usr/bin.
+owning_package() {
+  local path candidate owner
+  for path in "$1" "$(readlink -f "$1")"; do
+    for candidate in "$path" "${path/#\/usr\/bin\//\/bin\/}" "${path/#\/usr\/sbin\//\/sbin\/}"; do
+      owner=$(dpkg-query -S "$candidate" 2>/dev/null | grep -v '^diversion by' | sed -n '1s/: .*//p')
+      if [ -n "$owner" ]; then
+        # "pkg", "pkg:arch" or "pkg1, pkg2": the first one.
+        owner=${owner%%,*}
+        echo "${owner%%:*}"
+        return 0
+      fi
+    done
+  done
+  return 1
+}
+
+unlisted=0
+for program in "${build_programs[@]}" "${check_programs[@]}"; do
+  path=$(command -v "$program") || { echo "missing: $program (run tools/deps.sh)" >&2; unlisted=1; continue; }
+  owner=$(owning_package "$path") || { echo "no package owns $path ($program)" >&2; unlisted=1; continue; }
+  if grep -qxF "$owner" <<<"$listed_packages"; then
+    continue
+  fi
+  [ "$(dpkg-query -W -f='${Essential}' "$owner" 2>/dev/null)" = yes ] ||
+    { echo "$program ($path) comes from $owner, which packaging/debian-packages.txt does not name and which is not Essential" >&2; unlisted=1; }
+done
+[ "$unlisted" -eq 0 ] || fail "programs of the package build without a package in packaging/debian-packages.txt"
+say "${#build_programs[@]} programs of the package build and ${#check_programs[@]} of this check come from listed or Essential packages"
 state=$(dpkg-query -W -f='${db:Status-Abbrev}' "$package" 2>/dev/null || true)
 case $state in
 '' | un*) ;;
@@ -277,11 +347,18 @@ else
 fi
 built=$SECONDS
 list=$out/$package.files
+# lintian: every error or warning fails unless the package overrides it
+# (/usr/share/lintian/overrides/<package>, with the reason).
+lintian --fail-on error,warning "$deb" >"$out/lintian.log" 2>&1 ||
+  { cat "$out/lintian.log"; fail "lintian found errors or warnings in $(basename "$deb") (log in $out/lintian.log)"; }
+say "lintian $(lintian --print-version): no error or warning without an override"
 dpkg-deb --fsys-tarfile "$deb" | tar -tf - | sed -n 's|^\./\(.\)|/\1|p' >"$list"
 say "built $(basename "$deb"): $(stat -c %s "$deb") bytes, $(grep -vc '/$' "$list") files; list in $list"
 say "Depends: $(dpkg-deb -f "$deb" Depends)"
 
-for path in "$service_bin" "$prefix/files/bin/morvik-gui" "$prefix/files/config/firmware-keys/" \
+for path in "$service_bin" "$gui_bin" "$gui_link" "$prefix/files/config/firmware-keys/" /usr/share/doc/$package/copyright \
+  /usr/share/doc/$package/changelog.Debian.gz /usr/share/lintian/overrides/$package \
+  /usr/share/man/man1/morvik-gui.1.gz \
   /usr/share/dbus-1/system.d/com.velta.morvik.dbus.conf \
   /usr/share/dbus-1/system-services/com.velta.morvik.dbus.service \
   /lib/systemd/system/morvik-service.service "$polkit_file" \
@@ -303,6 +380,11 @@ flock 9
 work=$out/ci
 rm -rf "$work"
 mkdir -p "$work"
+# The gdbus call README.md shows (lines joined where they end in a backslash).
+sed -n '/^    gdbus call --system --dest /,/--method/p' "$root/README.md" | sed 's/^ *//; s/ *\\$//' | tr '\n' ' ' |
+  sed 's/ *$/\n/' >"$work/readme-call"
+grep -qx 'gdbus call --system --dest com.velta.morvik.dbus --object-path [^ ]* --method [^ ]*\.getDisklist' "$work/readme-call" ||
+  fail "README.md shows no gdbus call of getDisklist: '$(cat "$work/readme-call")'"
 # Nothing of the package may be on the machine before: a copy installed with
 # cmake --install would be replaced and then purged. The test rig's copy of the
 # polkit actions is kept and put back afterwards.
