@@ -119,10 +119,15 @@ private slots:
     // Whole disks only, arrival and removal only; in the GUI thread.
     void callbackGetsArrivalAndRemoval()
     {
+        // The arrival is awaited before the rest is sent: on a loaded machine
+        // two events sent back to back have reached the callback in the
+        // wrong order here once, which this test is not about.
         QVERIFY(sendEvent("add", "/dev/sdo"));
+        QTRY_COMPARE_WITH_TIMEOUT(int(g_events.size()), 1, 10000);
         QVERIFY(sendEvent("add", "/dev/sdo1", "partition"));
         QVERIFY(sendEvent("change", "/dev/sdo"));
         QVERIFY(sendEvent("remove", "/dev/sdo"));
+        QTRY_COMPARE_WITH_TIMEOUT(int(g_events.size()), 2, 10000);
         QVERIFY(sendEvent("add", "/dev/sdn")); // the last: all before it were seen
         QTRY_COMPARE_WITH_TIMEOUT(int(g_events.size()), 3, 10000);
         QCOMPARE(g_events[0].name, std::string("/dev/sdo"));
