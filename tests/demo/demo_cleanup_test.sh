@@ -41,6 +41,14 @@ EOF
     for _ in $(seq 100); do [ -s "$dir/server.pid" ] && break; sleep 0.05; done
     sleep 0.2
     kill "-$signal" "$script"
+    # A script that ignored the signal would wait for its server for long:
+    # it gets 30 s, then fails the case instead of the whole test timing out.
+    for _ in $(seq 300); do kill -0 "$script" 2>/dev/null || break; sleep 0.1; done
+    if kill -0 "$script" 2>/dev/null; then
+      echo "FAIL: $name: the script did not end on SIG$signal"
+      failures=$((failures + 1))
+      kill -9 "$script" 2>/dev/null
+    fi
     wait "$script"
     status=$?
     set +m
