@@ -4,28 +4,12 @@
 <context>
     <name>BaseTitleBar</name>
     <message>
-        <source>English mode</source>
-        <translation>English mode</translation>
-    </message>
-    <message>
-        <source>Chinese mode</source>
-        <translation>Chinese mode</translation>
-    </message>
-    <message>
         <source>about</source>
         <translation>About</translation>
     </message>
     <message>
         <source>help</source>
         <translation>Help</translation>
-    </message>
-    <message>
-        <source>English Mode</source>
-        <translation>English mode</translation>
-    </message>
-    <message>
-        <source>Chinese Mode</source>
-        <translation>Chinese mode</translation>
     </message>
     <message>
         <source>Morvik</source>
