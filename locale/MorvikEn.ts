@@ -62,7 +62,7 @@
     </message>
     <message>
         <source> life value abnormal</source>
-        <translation> life value abnormal</translation>
+        <translation> has worn down to its life threshold</translation>
     </message>
     <message>
         <source>Warning</source>

@@ -488,7 +488,7 @@ void TestDemoWindow::languageSwitchRetitles()
         BoxAnswer answer(QMessageBox::Ok);
         m_window->dealLifeWarning({QStringLiteral("/dev/sdb")});
         QCOMPARE(answer.title(), QStringLiteral("Warning"));
-        QCOMPARE(answer.text(), QStringLiteral("sdb life value abnormal"));
+        QCOMPARE(answer.text(), QStringLiteral("sdb has worn down to its life threshold"));
     }
 
     emit m_window->titleBar()->signalChineseClicked();
