@@ -24,7 +24,7 @@
     </message>
     <message>
         <source>Prompt</source>
-        <translation>Prompt</translation>
+        <translation>Notice</translation>
     </message>
     <message>
         <source>The current operation is not complete</source>
