@@ -9,6 +9,7 @@
 #include "disklistwidget.h"
 #include "helpdoc.h"
 #include "horizontalstyletab.h"
+#include "languagesetting.h"
 #include "mystylemessagebox.h"
 #include "mythread.h"
 #include "pluginmanager.h"
@@ -34,7 +35,8 @@ MainWindow::MainWindow(QWidget* parent)
     : QMainWindow(parent)
     , ui(new Ui::MainWindow)
 {
-    loadTranslation(gChineseTranslation);
+    const UiLanguage language = userStartLanguage();
+    loadTranslation(translationFile(language));
     ui->setupUi(this);
     DiskInterface::GetInstance();
     // The program lives on in the tray while its window is hidden: closing
@@ -65,6 +67,9 @@ MainWindow::MainWindow(QWidget* parent)
     DiskInterface::GetInstance()->startHotPlug(&MainWindow::diskInOut);
     initControls();
     loadTabList();
+    // The plug-ins start in Chinese.
+    if (language != UiLanguage::Chinese)
+        switchLanguage(int(language), translationFile(language));
 
     connect(this, &MainWindow::scanFinsh, this, &MainWindow::onScanFinsh);
     m_pScanThread = new Thread(scanDevice, this);

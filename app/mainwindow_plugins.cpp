@@ -4,6 +4,7 @@
 
 #include "appdefs.h"
 #include "devicemanager.h"
+#include "languagesetting.h"
 #include "pluginmanager.h"
 #include "ui_mainwindow.h"
 
@@ -82,12 +83,14 @@ void MainWindow::slotUpdatePluginSate(QString devName)
 
 void MainWindow::onEnglishClicked()
 {
-    switchLanguage(0, gEnglishTranslation);
+    switchLanguage(int(UiLanguage::English), translationFile(UiLanguage::English));
+    saveLanguage(UiLanguage::English);
 }
 
 void MainWindow::onChineseClicked()
 {
-    switchLanguage(1, gChineseTranslation);
+    switchLanguage(int(UiLanguage::Chinese), translationFile(UiLanguage::Chinese));
+    saveLanguage(UiLanguage::Chinese);
 }
 
 void MainWindow::switchLanguage(int mode, const QString& translation)

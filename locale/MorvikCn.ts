@@ -4,28 +4,12 @@
 <context>
     <name>BaseTitleBar</name>
     <message>
-        <source>English mode</source>
-        <translation>英文模式</translation>
-    </message>
-    <message>
-        <source>Chinese mode</source>
-        <translation>中文模式</translation>
-    </message>
-    <message>
         <source>about</source>
         <translation>关于</translation>
     </message>
     <message>
         <source>help</source>
         <translation>帮助</translation>
-    </message>
-    <message>
-        <source>English Mode</source>
-        <translation>英文模式</translation>
-    </message>
-    <message>
-        <source>Chinese Mode</source>
-        <translation>中文模式</translation>
     </message>
     <message>
         <source>Morvik</source>

@@ -4,28 +4,12 @@
 <context>
     <name>BaseTitleBar</name>
     <message>
-        <source>English mode</source>
-        <translation>English mode</translation>
-    </message>
-    <message>
-        <source>Chinese mode</source>
-        <translation>Chinese mode</translation>
-    </message>
-    <message>
         <source>about</source>
         <translation>About</translation>
     </message>
     <message>
         <source>help</source>
         <translation>Help</translation>
-    </message>
-    <message>
-        <source>English Mode</source>
-        <translation>English mode</translation>
-    </message>
-    <message>
-        <source>Chinese Mode</source>
-        <translation>Chinese mode</translation>
     </message>
     <message>
         <source>Morvik</source>
@@ -40,7 +24,7 @@
     </message>
     <message>
         <source>Prompt</source>
-        <translation>Prompt</translation>
+        <translation>Notice</translation>
     </message>
     <message>
         <source>The current operation is not complete</source>
@@ -78,7 +62,7 @@
     </message>
     <message>
         <source> life value abnormal</source>
-        <translation> life value abnormal</translation>
+        <translation> has worn down to its life threshold</translation>
     </message>
     <message>
         <source>Warning</source>

@@ -118,8 +118,10 @@ void BaseTitleBar::initMenus()
     m_pInputLangModeMenu = new QMenu(this);
     m_pInputLangModeMenu->setObjectName(QStringLiteral("inputLangModeMenu"));
     m_pInputLangModeMenu->setStyleSheet(kMenuStyleSheet);
-    m_pEnglishAction = m_pInputLangModeMenu->addAction(tr("English mode"));
-    m_pChineseAction = m_pInputLangModeMenu->addAction(tr("Chinese mode"));
+    // Each language is named in itself, never translated: a reader who
+    // cannot read the current language still finds their own.
+    m_pEnglishAction = m_pInputLangModeMenu->addAction(QStringLiteral("English"));
+    m_pChineseAction = m_pInputLangModeMenu->addAction(QString::fromUtf8("中文"));
     connect(m_pEnglishAction, &QAction::triggered, this, &BaseTitleBar::onMenuEnglishClick);
     connect(m_pChineseAction, &QAction::triggered, this, &BaseTitleBar::onMenuChineseClick);
     m_pButtonInputMode->setStyleSheet(kNoMenuIndicator);
@@ -215,8 +217,6 @@ void BaseTitleBar::setNoMinButton()
 
 void BaseTitleBar::translateUI()
 {
-    m_pEnglishAction->setText(tr("English Mode"));
-    m_pChineseAction->setText(tr("Chinese Mode"));
     m_pAboutAction->setText(tr("about"));
     m_pHelpAction->setText(tr("help"));
     m_pTitleContent->setText(tr("Morvik"));

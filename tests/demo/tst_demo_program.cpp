@@ -22,6 +22,9 @@
 namespace {
 
 const int kStartTimeoutMs = 60000;
+// The keys that pick an entry of the language menu: English, Chinese.
+const QString kChooseEnglish = QStringLiteral("Down Return");
+const QString kChooseChinese = QStringLiteral("Down Down Return");
 // The unprivileged user the test runs a second copy as.
 const uid_t kOtherUser = 65534;
 
@@ -70,6 +73,8 @@ private slots:
     void languageSwitchRetitlesTheTabs();
     void trayRestoresTheWindowAndNamesTheWornDisk();
     void exitFromTheTrayEndsTheProgram();
+    void restartKeepsTheChosenLanguage();
+    void firstStartFollowsAnEnglishLocale();
 
 private:
     QImage windowShot() const { return m_x.screenshot(); }
@@ -82,6 +87,14 @@ private:
     // The program's environment: this display, the machine's bus and, for
     // the user running this test, the runtime folder of the first copy.
     QProcessEnvironment programEnvironment() const;
+    // Starts the program again (the one before has ended) with `env` and
+    // answers the picture of its first tab's title, saved with the whole
+    // window as <shot>.png.
+    QImage restartedFirstTab(const QProcessEnvironment& env, const QString& shot);
+    // Chooses a language from the title bar's menu (`keys` pick the entry)
+    // and answers the first tab's title once it differs from `shown`, or
+    // after five seconds.
+    QImage firstTabAfterChoosing(const QString& keys, const QImage& shown);
     QPoint closeButton() const { return QPoint(m_window.right() - 30, m_window.top() + 15); }
 
     std::unique_ptr<testing::Machine> m_machine;
@@ -90,6 +103,7 @@ private:
     QTemporaryDir m_dir;
     QString m_mainWindow;
     QRect m_window;
+    QRect m_firstTab; // the first tab's title in the window
 };
 
 void TestDemoProgram::initTestCase()
@@ -139,6 +153,12 @@ QProcessEnvironment TestDemoProgram::programEnvironment() const
 {
     QProcessEnvironment env = m_x.environment(m_machine->clientEnvironment());
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_dir.path());
+    // A Chinese locale, and settings of the test's own: the language chosen
+    // in the window is saved there, never in the settings of the user.
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_dir.filePath(QStringLiteral("config")));
+    env.insert(QStringLiteral("LANG"), QStringLiteral("zh_CN.UTF-8"));
+    env.remove(QStringLiteral("LC_ALL"));
+    env.remove(QStringLiteral("LC_MESSAGES"));
     return env;
 }
 
@@ -384,6 +404,84 @@ void TestDemoProgram::exitFromTheTrayEndsTheProgram()
     QVERIFY2(!log.contains(QStringLiteral("AddressSanitizer")) && !log.contains(QStringLiteral("LeakSanitizer")),
              qPrintable(log));
     QVERIFY(trayIcon().isNull() || m_x.windowsOfProcess(m_program->processId()).isEmpty());
+}
+
+QImage TestDemoProgram::restartedFirstTab(const QProcessEnvironment& env, const QString& shot)
+{
+    m_program = XSession::startTied(QStringLiteral(MORVIK_E2E_PROGRAM), QStringList(), env,
+                                    m_dir.filePath(QStringLiteral("program.err")));
+    if (m_program == nullptr)
+        return QImage();
+    QStringList windows;
+    waitFor(
+        [&] {
+            windows = m_x.windowsNamed(QStringLiteral("^Morvik$"));
+            return !programRuns() || !windows.isEmpty();
+        },
+        kStartTimeoutMs);
+    if (!programRuns() || windows.size() != 1)
+        return QImage();
+    m_mainWindow = windows.first();
+    m_window = m_x.geometry(m_mainWindow);
+    // The tabs come with the start-up scan's disks.
+    QList<QRect> tabs;
+    waitFor([&] { return (tabs = tabRects(windowShot(), m_window)).size() == 3; }, kStartTimeoutMs);
+    if (tabs.size() != 3)
+        return QImage();
+    QThread::msleep(500);
+    const QImage image = windowShot();
+    m_x.save(image, shot);
+    m_firstTab = tabRects(image, m_window).at(0);
+    return image.copy(m_firstTab);
+}
+
+QImage TestDemoProgram::firstTabAfterChoosing(const QString& keys, const QImage& shown)
+{
+    m_x.click(QPoint(m_window.right() - 120, m_window.top() + 15));
+    QThread::msleep(500);
+    m_x.key(keys);
+    QImage now;
+    waitFor([&] { return (now = windowShot().copy(m_firstTab)) != shown; }, 5000);
+    return now;
+}
+
+// The last choice of the language menu was Chinese: a start with an English
+// locale still shows Chinese, the saved choice wins over the locale. The
+// tabs change when English is chosen and look as at the start again when
+// Chinese is.
+void TestDemoProgram::restartKeepsTheChosenLanguage()
+{
+    QVERIFY(!programRuns());
+    QProcessEnvironment env = programEnvironment();
+    env.insert(QStringLiteral("LANG"), QStringLiteral("en_US.UTF-8"));
+    const QImage started = restartedFirstTab(env, QStringLiteral("13-restart-chinese-chosen"));
+    QVERIFY2(!started.isNull(), qPrintable(programLog()));
+    const QImage english = firstTabAfterChoosing(kChooseEnglish, started);
+    QVERIFY(english != started);
+    QCOMPARE(firstTabAfterChoosing(kChooseChinese, english), started);
+    m_program->terminate();
+    QVERIFY(m_program->waitForFinished(20000));
+}
+
+// No choice saved yet: an English locale starts the program in English.
+// Choosing Chinese changes the tabs, choosing English brings back the start.
+void TestDemoProgram::firstStartFollowsAnEnglishLocale()
+{
+    QVERIFY(!programRuns());
+    const QString config = m_dir.filePath(QStringLiteral("config-english"));
+    QProcessEnvironment env = programEnvironment();
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), config);
+    env.insert(QStringLiteral("LANG"), QStringLiteral("en_US.UTF-8"));
+    const QImage started = restartedFirstTab(env, QStringLiteral("14-english-locale"));
+    QVERIFY2(!started.isNull(), qPrintable(programLog()));
+    // Nothing is saved until the user chooses.
+    QVERIFY(!QFile::exists(config + QStringLiteral("/morvik/morvik-gui.conf")));
+    const QImage chinese = firstTabAfterChoosing(kChooseChinese, started);
+    QVERIFY(chinese != started);
+    QCOMPARE(firstTabAfterChoosing(kChooseEnglish, chinese), started);
+    QVERIFY(QFile::exists(config + QStringLiteral("/morvik/morvik-gui.conf")));
+    m_program->terminate();
+    QVERIFY(m_program->waitForFinished(20000));
 }
 
 QTEST_GUILESS_MAIN(TestDemoProgram)

@@ -4,6 +4,7 @@
 // SATA2 line that the Health plug-in does not serve.
 #include "basetitlebar.h"
 #include "devicemanager.h"
+#include "languagesetting.h"
 #include "machine.h"
 #include "mainwindow.h"
 #include "mythread.h"
@@ -16,6 +17,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QScrollBar>
+#include <QSettings>
 #include <QTextBrowser>
 #include <QMenu>
 #include <QSignalSpy>
@@ -91,6 +93,7 @@ private:
 
     std::unique_ptr<testing::Machine> m_machine;
     std::unique_ptr<MainWindow> m_window;
+    QTemporaryDir m_config;
 };
 
 void TestDemoWindow::initTestCase()
@@ -107,6 +110,10 @@ void TestDemoWindow::initTestCase()
     // Before the client library's first call: the window reaches this bus.
     m_machine->useAsSystemBus();
     QVERIFY(QDir::setCurrent(treeBin(QStringLiteral(MORVIK_TREE_DEMO))));
+    // The window starts in Chinese whatever the locale of the test run, and
+    // the language chosen here stays out of the settings of the user.
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_config.path());
+    saveLanguage(UiLanguage::Chinese);
     // The desktop of these tests has a system tray (the offscreen platform
     // shows none).
     MainWindow::setSystemTrayProbe([] { return true; });
@@ -481,7 +488,7 @@ void TestDemoWindow::languageSwitchRetitles()
         BoxAnswer answer(QMessageBox::Ok);
         m_window->dealLifeWarning({QStringLiteral("/dev/sdb")});
         QCOMPARE(answer.title(), QStringLiteral("Warning"));
-        QCOMPARE(answer.text(), QStringLiteral("sdb life value abnormal"));
+        QCOMPARE(answer.text(), QStringLiteral("sdb has worn down to its life threshold"));
     }
 
     emit m_window->titleBar()->signalChineseClicked();

@@ -162,12 +162,12 @@ private slots:
         QCOMPARE(summary->stretch(0), 1);
         QCOMPARE(summary->stretch(1), 9);
         QCOMPARE(itemOf(summary, ui.m_VersionNumberLabel)->alignment(), Qt::Alignment(Qt::AlignLeft));
-        QCOMPARE(ui.m_CurrentVersionLabel->text(), QString::fromUtf8("FW Version："));
+        QCOMPARE(ui.m_CurrentVersionLabel->text(), QStringLiteral("FW Version:"));
         QCOMPARE(ui.m_UpdateVersionLabel->text(), QStringLiteral("Update Version:"));
         QVERIFY(ui.m_VersionNumberLabel->text().isEmpty());
         QVERIFY(ui.m_UpdateVersionNumLabel->text().isEmpty());
         QCOMPARE(ui.m_UpdateVersionNumLabel->minimumWidth(), 10);
-        QCOMPARE(ui.m_FwUpgradeGroupBox->title(), QStringLiteral("FireWare Upgrade"));
+        QCOMPARE(ui.m_FwUpgradeGroupBox->title(), QStringLiteral("Firmware Upgrade"));
         QCOMPARE(ui.m_FwUpgradeGroupBox->layout(), static_cast<QLayout*>(ui.verticalLayout_3));
         QCOMPARE(ui.verticalLayout_3->itemAt(0)->widget(), static_cast<QWidget*>(ui.m_UpgradeProgress));
         QCOMPARE(ui.verticalLayout_3->itemAt(1)->layout(), static_cast<QLayout*>(ui.horizontalLayout_2));
@@ -312,7 +312,7 @@ private slots:
         plugin.currentInputMOdeChanged(0);
         QCOMPARE(updateLabel->text(), QStringLiteral("Latest version"));
         QCOMPARE(button->text(), QStringLiteral("Upgrade"));
-        QCOMPARE(child<QLabel>(&plugin, "m_CurrentVersionLabel")->text(), QString::fromUtf8("FW Version："));
+        QCOMPARE(child<QLabel>(&plugin, "m_CurrentVersionLabel")->text(), QStringLiteral("FW Version:"));
         QCOMPARE(child<QGroupBox>(&plugin, "m_FwUpgradeGroupBox")->title(), QStringLiteral("Firmware Upgrade"));
         QCOMPARE(plugin.displayName(), QStringLiteral("NetFlash"));
         plugin.currentInputMOdeChanged(1);

@@ -184,6 +184,12 @@ private slots:
         QVERIFY2(m_x.start(&error), qPrintable(error));
         QProcessEnvironment env = m_x.environment(m_machine.clientEnvironment());
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_dir.path());
+        // Started in Chinese whatever the locale of the test run; the language
+        // chosen in the window is saved in settings of the test's own.
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_dir.filePath(QStringLiteral("config")));
+        env.insert(QStringLiteral("LANG"), QStringLiteral("zh_CN.UTF-8"));
+        env.remove(QStringLiteral("LC_ALL"));
+        env.remove(QStringLiteral("LC_MESSAGES"));
         m_program = XSession::startTied(QStringLiteral(NETFLASH_PROGRAM), QStringList(), env,
                                         m_dir.filePath(QStringLiteral("program.err")));
         QVERIFY(m_program != nullptr);

@@ -215,7 +215,7 @@ private slots:
         QVERIFY(plugin.deviceBusy());
         QVERIFY(!button->isEnabled());
         QTRY_COMPARE_WITH_TIMEOUT(boxes.boxes(), 2, kBoxTimeoutMs);
-        QCOMPARE(boxes.text(), QStringLiteral("Upgrade success, please power off again."));
+        QCOMPARE(boxes.text(), QStringLiteral("The upgrade succeeded. Power the machine off and on again."));
         QCOMPARE(boxes.title(), QStringLiteral("Success"));
         QVERIFY(!plugin.deviceBusy());
 
@@ -341,7 +341,7 @@ private slots:
         QCOMPARE(server.chunks().size(), (served.size() + 32767) / 32768 + 1);
         QCOMPARE(server.chunks().last().file, QStringLiteral("fw.sfb.sig"));
         if (flashed) {
-            QCOMPARE(boxes.text(), QStringLiteral("Upgrade success, please power off again."));
+            QCOMPARE(boxes.text(), QStringLiteral("The upgrade succeeded. Power the machine off and on again."));
             QCOMPARE(testing::toByteArray(m_machine.drive()->receivedFirmware()), m_payload);
         } else {
             QCOMPARE(boxes.text(),

@@ -198,8 +198,10 @@ void TestTitleBar::menusEmitSignals()
 
     const QList<QAction*> language = bar.findChild<QMenu*>(QStringLiteral("inputLangModeMenu"))->actions();
     QCOMPARE(language.size(), 2);
-    QCOMPARE(language[0]->text(), QStringLiteral("English mode"));
-    QCOMPARE(language[1]->text(), QStringLiteral("Chinese mode"));
+    // Each language is named in itself (translatesOnLanguageChange checks
+    // that no translation changes the names).
+    QCOMPARE(language[0]->text(), QStringLiteral("English"));
+    QCOMPARE(language[1]->text(), QString::fromUtf8("中文"));
     const QList<QAction*> helpMenu = bar.findChild<QMenu*>(QStringLiteral("menuhelp"))->actions();
     QCOMPARE(helpMenu.size(), 2);
     QCOMPARE(helpMenu[0]->text(), QStringLiteral("about"));
@@ -276,16 +278,17 @@ void TestTitleBar::translatesOnLanguageChange()
 
     const QList<QAction*> language = bar.findChild<QMenu*>(QStringLiteral("inputLangModeMenu"))->actions();
     const QList<QAction*> helpMenu = bar.findChild<QMenu*>(QStringLiteral("menuhelp"))->actions();
-    QCOMPARE(language[0]->text(), QStringLiteral("英文模式"));
-    QCOMPARE(language[1]->text(), QStringLiteral("中文模式"));
+    QCOMPARE(language[0]->text(), QStringLiteral("English"));
+    QCOMPARE(language[1]->text(), QString::fromUtf8("中文"));
     QCOMPARE(helpMenu[0]->text(), QStringLiteral("关于"));
     QCOMPARE(helpMenu[1]->text(), QStringLiteral("帮助"));
     QCOMPARE(bar.findChild<QLabel*>(QStringLiteral("TitleContent"))->text(), QStringLiteral("Morvik"));
 
     QCoreApplication::removeTranslator(&translator);
     QCoreApplication::processEvents();
-    QCOMPARE(language[0]->text(), QStringLiteral("English Mode"));
-    QCOMPARE(language[1]->text(), QStringLiteral("Chinese Mode"));
+    QCOMPARE(language[0]->text(), QStringLiteral("English"));
+    QCOMPARE(language[1]->text(), QString::fromUtf8("中文"));
+    QCOMPARE(helpMenu[0]->text(), QStringLiteral("about"));
 }
 
 QTEST_MAIN(TestTitleBar)

@@ -12,7 +12,7 @@
         <translation>概要</translation>
     </message>
     <message>
-        <source>FW Version：</source>
+        <source>FW Version:</source>
         <translation>固件版本：</translation>
     </message>
     <message>
@@ -20,7 +20,7 @@
         <translation>更新版本：</translation>
     </message>
     <message>
-        <source>FireWare Upgrade</source>
+        <source>Firmware Upgrade</source>
         <translation>固件升级</translation>
     </message>
     <message>

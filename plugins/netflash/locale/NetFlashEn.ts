@@ -12,15 +12,15 @@
         <translation>Summary</translation>
     </message>
     <message>
-        <source>FW Version：</source>
-        <translation>FW Version：</translation>
+        <source>FW Version:</source>
+        <translation>FW Version:</translation>
     </message>
     <message>
         <source>Update Version:</source>
         <translation>Update Version:</translation>
     </message>
     <message>
-        <source>FireWare Upgrade</source>
+        <source>Firmware Upgrade</source>
         <translation>Firmware Upgrade</translation>
     </message>
     <message>
@@ -60,7 +60,7 @@
     </message>
     <message>
         <source>Upgrade success, please power off again.</source>
-        <translation>Upgrade success, please power off again.</translation>
+        <translation>The upgrade succeeded. Power the machine off and on again.</translation>
     </message>
     <message>
         <source>There is not enough memory for the firmware.</source>
