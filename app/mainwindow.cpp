@@ -7,6 +7,8 @@
 #include "devicescan.h"
 #include "diskinterface.h"
 #include "disklistwidget.h"
+#include "emptystate.h"
+#include "emptystatelabel.h"
 #include "helpdoc.h"
 #include "horizontalstyletab.h"
 #include "languagesetting.h"
@@ -21,6 +23,7 @@
 #include <QMouseEvent>
 #include <QSettings>
 #include <QTabBar>
+#include <QThread>
 #include <QTimer>
 
 MainWindow* m_pMainWindow = nullptr;
@@ -67,6 +70,7 @@ MainWindow::MainWindow(QWidget* parent)
     DiskInterface::GetInstance()->startHotPlug(&MainWindow::diskInOut);
     initControls();
     loadTabList();
+    m_pEmptyState = new EmptyStateLabel(ui->tabMainWidget);
     // The plug-ins start in Chinese.
     if (language != UiLanguage::Chinese)
         switchLanguage(int(language), translationFile(language));
@@ -99,6 +103,11 @@ void MainWindow::stopThreads()
         m_pScanThread->wait();
         delete m_pScanThread;
         m_pScanThread = nullptr;
+    }
+    if (m_pProbeThread != nullptr) {
+        m_pProbeThread->wait();
+        delete m_pProbeThread;
+        m_pProbeThread = nullptr;
     }
     for (const QPointer<Thread>& help : m_helpThreads) {
         if (!help.isNull())
@@ -180,6 +189,31 @@ void MainWindow::onScanFinsh()
     for (const QString& name : devices)
         m_pLifeThread->addDevice(name);
     m_pLifeThread->start();
+    if (diskRowEmpty())
+        startEmptyStateProbe();
+}
+
+bool MainWindow::diskRowEmpty() const
+{
+    return ui->diskWidget->entries().isEmpty();
+}
+
+void MainWindow::startEmptyStateProbe()
+{
+    if (m_pProbeThread != nullptr && m_pProbeThread->isRunning())
+        return;
+    delete m_pProbeThread;
+    m_pProbeThread = QThread::create([this] {
+        const EmptyState state = ::probeEmptyState();
+        QMetaObject::invokeMethod(
+            this,
+            [this, state] {
+                if (diskRowEmpty())
+                    m_pEmptyState->setState(state);
+            },
+            Qt::QueuedConnection);
+    });
+    m_pProbeThread->start();
 }
 
 void MainWindow::loadAllDev(std::vector<QString>& devices)
@@ -216,8 +250,10 @@ void MainWindow::slotArrivalScanned(QString sDisk, bool listable)
 {
     if (m_departed.contains(sDisk)) // left before its scan ended
         return;
-    if (listable)
+    if (listable) {
         ui->diskWidget->inDisk(sDisk);
+        m_pEmptyState->setState(EmptyState::None);
+    }
     // The tabs of a selected disk were judged without this record.
     if (ui->diskWidget->selectedDevice() == sDisk)
         slotUpdatePluginSate(sDisk);
@@ -232,6 +268,10 @@ void MainWindow::slotDiskOut(QString sDisk)
 {
     ui->diskWidget->outDisk(sDisk);
     DeviceManager::Instance()->remove(sDisk);
+    // The service just told of the removal and had listed the disk: the
+    // last one gone leaves no disk to work on.
+    if (m_startScanDone && diskRowEmpty() && m_pEmptyState->state() == EmptyState::None)
+        m_pEmptyState->setState(EmptyState::NoDisk);
     if (!scansIdle()) {
         if (!m_departed.contains(sDisk))
             m_departed.append(sDisk);

@@ -18,9 +18,11 @@
 
 class ArrivalQueue;
 class BaseTitleBar;
+class EmptyStateLabel;
 class Mythread;
 class QAction;
 class QMenu;
+class QThread;
 class QTimer;
 class Thread;
 
@@ -88,6 +90,8 @@ public:
     // again when asked again); a page that cannot be read says so in a box.
     void showHelpViewer(const QString& path);
     HelpViewer* helpViewer() const { return m_helpViewer; }
+    // The message that explains an empty disk row (EmptyStateLabel).
+    EmptyStateLabel* emptyStateLabel() const { return m_pEmptyState; }
 
 signals:
     void scanFinsh();
@@ -144,9 +148,17 @@ private:
     void stopThreads();
     // No scan runs or waits that could register a departed disk again.
     bool scansIdle() const;
+    // No entry in the disk row. An entry whose removal waits for a busy
+    // plug-in still counts: the message must not cover that plug-in's work.
+    bool diskRowEmpty() const;
+    // Asks on a worker thread why the disk row is empty, and shows the answer
+    // unless a disk was listed meanwhile.
+    void startEmptyStateProbe();
 
     Ui::MainWindow* ui;
     Thread* m_pScanThread = nullptr;
+    QThread* m_pProbeThread = nullptr; // probeEmptyState's worker
+    EmptyStateLabel* m_pEmptyState = nullptr;
     bool m_startScanDone = false;        // onScanFinsh has run
     ArrivalQueue* m_pArrivals = nullptr; // runs scanDeviceSpecific per arrived disk
     // Disks that left while the start-up scan or arrival scans were pending:

@@ -4,6 +4,7 @@
 
 #include "appdefs.h"
 #include "devicemanager.h"
+#include "emptystatelabel.h"
 #include "languagesetting.h"
 #include "pluginmanager.h"
 #include "ui_mainwindow.h"
@@ -99,6 +100,7 @@ void MainWindow::switchLanguage(int mode, const QString& translation)
     manager->currentInputMOdeChanged(mode);
     loadTranslation(translation);
     setWindowTitle(tr("Morvik"));
+    m_pEmptyState->retranslate();
     for (QPluginLoader* loader : manager->allPlugins()) {
         if (loader->fileName().isEmpty())
             continue;

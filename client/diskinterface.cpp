@@ -72,6 +72,18 @@ QStringList DiskInterface::getDisklist()
     return blockingCall<QStringList>([this] { return m_proxy->getDisklist(); }, QStringList(), kDefaultTimeout);
 }
 
+int DiskInterface::listDisks(QStringList& out)
+{
+    checkNotOnGuiThread("listDisks");
+    std::lock_guard<std::mutex> lock(m_callMutex);
+    QDBusPendingReply<QStringList> reply = m_proxy->getDisklist();
+    reply.waitForFinished();
+    if (reply.isError())
+        return CALL_FAILED;
+    out = reply.value();
+    return 0;
+}
+
 QString DiskInterface::getSystemdisk()
 {
     return blockingCall<QString>([this] { return m_proxy->getSysdiskname(); }, QString(), kDefaultTimeout);

@@ -54,6 +54,10 @@ public:
     int diskScanStop();
     int fsTrim();
     QStringList getDisklist();
+    // The disk list into out: 0, or CALL_FAILED when the call ended in a bus
+    // error (no service, a refused read), which getDisklist does not tell
+    // from an empty list.
+    int listDisks(QStringList& out);
     QString getSystemdisk();
     void startHotPlug(HotPlugCallback callback);
     int diskScan(const QString& dev, bool isquick, int cubenumbers);

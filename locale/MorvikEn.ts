@@ -32,6 +32,21 @@
     </message>
 </context>
 <context>
+    <name>EmptyStateLabel</name>
+    <message>
+        <source>&lt;h3&gt;The Morvik service is not running&lt;/h3&gt;&lt;p&gt;The disk service morvik-service is not installed or not running, so no disk can be shown.&lt;/p&gt;&lt;p&gt;Install the Morvik package, or start the service:&lt;br/&gt;&lt;tt&gt;systemctl start morvik-service&lt;/tt&gt;&lt;/p&gt;</source>
+        <translation>&lt;h3&gt;The Morvik service is not running&lt;/h3&gt;&lt;p&gt;The disk service morvik-service is not installed or not running, so no disk can be shown.&lt;/p&gt;&lt;p&gt;Install the Morvik package, or start the service:&lt;br/&gt;&lt;tt&gt;systemctl start morvik-service&lt;/tt&gt;&lt;/p&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;h3&gt;Reading the disks is not allowed&lt;/h3&gt;&lt;p&gt;polkit refuses this session the right to read disk information: the session is not an active local one.&lt;/p&gt;&lt;p&gt;Log in at the machine's own screen, or ask the administrator for a polkit rule that allows it.&lt;/p&gt;</source>
+        <translation>&lt;h3&gt;Reading the disks is not allowed&lt;/h3&gt;&lt;p&gt;polkit refuses this session the right to read disk information: the session is not an active local one.&lt;/p&gt;&lt;p&gt;Log in at the machine's own screen, or ask the administrator for a polkit rule that allows it.&lt;/p&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;h3&gt;No disk Morvik can work on&lt;/h3&gt;&lt;p&gt;Morvik works on SATA solid-state disks: whole disks the kernel lists.&lt;br/&gt;This machine has none; virtual disks and zram are not served.&lt;/p&gt;&lt;p&gt;Connect a SATA solid-state disk: it appears here when it arrives.&lt;/p&gt;</source>
+        <translation>&lt;h3&gt;No disk Morvik can work on&lt;/h3&gt;&lt;p&gt;Morvik works on SATA solid-state disks: whole disks the kernel lists.&lt;br/&gt;This machine has none; virtual disks and zram are not served.&lt;/p&gt;&lt;p&gt;Connect a SATA solid-state disk: it appears here when it arrives.&lt;/p&gt;</translation>
+    </message>
+</context>
+<context>
     <name>HelpViewer</name>
     <message>
         <source>Morvik Help</source>
