@@ -51,7 +51,9 @@ for manifest in "${manifests[@]}"; do
   log=$build/fuzz-$name.log
   status=0
   # shellcheck disable=SC2086 # the options are separate words
-  "$program" -max_total_time="$seconds" -timeout=25 -print_final_stats=1 \
+  # timeout: a target that hangs at its end (libFuzzer's own -timeout covers
+  # single inputs only) fails the run instead of stalling it.
+  timeout -k 10 $((seconds + 120)) "$program" -max_total_time="$seconds" -timeout=25 -print_final_stats=1 \
     -artifact_prefix="$artifacts/$name-" $options "$scratch" "$seeds" >"$log" 2>&1 || status=$?
   rm -rf "$scratch"
   executions=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -n 1)

@@ -48,6 +48,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <future>
 #include <vector>
@@ -299,6 +300,13 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
     g_thread->start();
     g_server = ready.get();
     FUZZ_CHECK(g_server.port != 0);
+    // The server's thread ends before the libraries' static objects go: left
+    // running, it used a destroyed Qt mutex during the exit's leak check, and
+    // the sanitizer's report of that crash waited for ever on the check.
+    std::atexit([] {
+        g_thread->quit();
+        g_thread->wait();
+    });
     return 0;
 }
 
