@@ -1,6 +1,7 @@
 #include "firmwaresigner.h"
 
 #include "catalogue.h"
+#include "opensslhandles.h"
 #include "signaturefile.h"
 
 #include <QFile>
@@ -12,23 +13,10 @@
 
 namespace {
 
-// A PEM private key has about a hundred bytes; a file far larger is no key.
-const qint64 kLargestKeyFile = 16 * 1024;
-
-// OpenSSL's own callback would ask on the terminal for the passphrase of an
-// encrypted key; none is given, so such a key is refused at once.
-int noPassphrase(char*, int, int, void*)
-{
-    return 0;
-}
-
-struct BioFree {
-    void operator()(BIO* bio) const { BIO_free(bio); }
-};
-
-struct ContextFree {
-    void operator()(EVP_MD_CTX* context) const { EVP_MD_CTX_free(context); }
-};
+using opensslhandles::BioFree;
+using opensslhandles::ContextFree;
+using opensslhandles::kLargestKeyFile;
+using opensslhandles::noPassphrase;
 
 } // namespace
 

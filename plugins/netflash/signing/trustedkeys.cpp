@@ -1,5 +1,6 @@
 #include "trustedkeys.h"
 
+#include "opensslhandles.h"
 #include "signaturefile.h"
 
 #include <QDebug>
@@ -13,23 +14,10 @@
 
 namespace {
 
-// A PEM public key has about a hundred bytes; a file far larger is no key.
-const qint64 kLargestKeyFile = 16 * 1024;
-
-// OpenSSL's own callback would ask on the terminal for the passphrase of an
-// encrypted key; none is given, so such a key is refused at once.
-int noPassphrase(char*, int, int, void*)
-{
-    return 0;
-}
-
-struct BioFree {
-    void operator()(BIO* bio) const { BIO_free(bio); }
-};
-
-struct ContextFree {
-    void operator()(EVP_MD_CTX* context) const { EVP_MD_CTX_free(context); }
-};
+using opensslhandles::BioFree;
+using opensslhandles::ContextFree;
+using opensslhandles::kLargestKeyFile;
+using opensslhandles::noPassphrase;
 
 bool verifiesWith(EVP_PKEY* key, const QByteArray& data, const QByteArray& signature)
 {
