@@ -20,6 +20,14 @@ demo_cleanup() {
   trap - EXIT INT TERM
   if [ -n "$demo_server" ]; then
     kill "$demo_server" 2>/dev/null
+    # A server that does not end on TERM within 5 s is killed: the clean-up
+    # never waits on it for long.
+    local tries=50
+    while [ "$tries" -gt 0 ] && kill -0 "$demo_server" 2>/dev/null; do
+      sleep 0.1
+      tries=$((tries - 1))
+    done
+    kill -9 "$demo_server" 2>/dev/null
     # A stopped server's status (143) is not the demo's.
     wait "$demo_server" 2>/dev/null
   fi

@@ -11,12 +11,16 @@ work=$(mktemp -d /tmp/morvik-cleanup-test.XXXXXX)
 trap 'rm -rf "$work"' EXIT
 failures=0
 
-# case NAME EXPECTED_STATUS ENDING [SIGNAL]: ENDING is the script's last line;
-# with SIGNAL the script waits and is sent SIGNAL once its server runs.
+# case NAME EXPECTED_STATUS ENDING [SIGNAL [SERVER]]: ENDING is the script's
+# last line; with SIGNAL the script waits and is sent SIGNAL once its server
+# runs; SERVER is the server's shell command (default: sleep 300). @DIR@ in
+# either stands for the case's folder.
 run_case() {
-  local name=$1 expected=$2 ending=$3 signal=${4:-}
+  local name=$1 expected=$2 ending=$3 signal=${4:-} server=${5:-sleep 300}
   local dir=$work/$name
   mkdir -p "$dir"
+  ending=${ending//@DIR@/$dir}
+  server=${server//@DIR@/$dir}
   cat >"$dir/demo.sh" <<EOF
 set -euo pipefail
 . "$source_dir/tools/demo-cleanup.sh"
@@ -26,7 +30,7 @@ demo_rule="$dir/49-morvik-demo-user.rules"
 echo rule >"\$demo_rule"
 demo_key="$dir/demo-key.pem"
 echo key >"\$demo_key"
-sleep 300 &
+bash -c "$server" &
 demo_server=\$!
 echo "\$demo_server" >"$dir/server.pid"
 $ending
@@ -79,5 +83,8 @@ run_case failure 1 'false'
 run_case "child killed" 137 "bash -c 'kill -9 \$\$'"
 run_case "Ctrl-C" 130 'wait "$demo_server"' INT
 run_case "terminated" 143 'wait "$demo_server"' TERM
+# An update server that ignores TERM is killed, and the clean-up ends.
+run_case "server ignores TERM" 0 'until [ -e "@DIR@/ready" ]; do sleep 0.05; done; exit 0' '' \
+  "trap '' TERM; touch '@DIR@/ready'; exec sleep 300"
 
 [ "$failures" -eq 0 ]
