@@ -3,6 +3,7 @@
 #include "bus_reply.h"
 #include "bytes.h"
 #include "drive_commands.h"
+#include "expect_log.h"
 #include "machine.h"
 #include "result_codes.h"
 #include "service_log.h"
@@ -54,10 +55,7 @@ class DriveIdentifyTest : public QObject
 
     void expectLog(const QStringList& before, const QStringList& lines)
     {
-        if (!ServiceRig::logCaptured())
-            QSKIP("another system logger owns /dev/log; log lines are not captured here");
-        QString missing;
-        QVERIFY2(testing::logGained(m_machine.rig(), before, lines, &missing), qPrintable(missing));
+        testing::expectLogGained(m_machine.rig(), before, lines);
     }
 
 private slots:

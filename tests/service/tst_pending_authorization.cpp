@@ -4,6 +4,7 @@
 // gets its method's refusal value and the method's AUTHOR_FAILED line is
 // logged, as for any refusal.
 #include "bus_reply.h"
+#include "expect_log.h"
 #include "machine.h"
 #include "polkit_rules.h"
 #include "prompted_call.h"
@@ -37,10 +38,7 @@ class PendingAuthorizationTest : public QObject
 
     void expectLog(const QStringList& before, const QStringList& lines)
     {
-        if (!ServiceRig::logCaptured())
-            QSKIP("another system logger owns /dev/log; log lines are not captured here");
-        QString missing;
-        QVERIFY2(testing::logGained(m_machine.rig(), before, lines, &missing), qPrintable(missing));
+        testing::expectLogGained(m_machine.rig(), before, lines);
     }
 
 private slots:
