@@ -12,20 +12,6 @@ namespace {
 const int kScreenWidth = 1024;
 const int kScreenHeight = 768;
 
-void finish(std::unique_ptr<QProcess>& process)
-{
-    if (!process)
-        return;
-    if (process->state() != QProcess::NotRunning) {
-        process->terminate();
-        if (!process->waitForFinished(5000)) {
-            process->kill();
-            process->waitForFinished(5000);
-        }
-    }
-    process.reset();
-}
-
 } // namespace
 
 XSession::XSession() = default;
@@ -33,6 +19,20 @@ XSession::XSession() = default;
 XSession::~XSession()
 {
     stop();
+}
+
+void XSession::stopProgram(std::unique_ptr<QProcess>& process, int gracefulMs)
+{
+    if (!process)
+        return;
+    if (process->state() != QProcess::NotRunning) {
+        process->terminate();
+        if (!process->waitForFinished(gracefulMs)) {
+            process->kill();
+            process->waitForFinished(5000);
+        }
+    }
+    process.reset();
 }
 
 std::unique_ptr<QProcess> XSession::startTied(const QString& program, const QStringList& arguments,
@@ -84,7 +84,7 @@ bool XSession::start(QString* error)
     for (int attempt = 0; attempt < 2; ++attempt) {
         if (startTray(env, error))
             return true;
-        finish(m_tray);
+        stopProgram(m_tray, 5000);
     }
     return false;
 }
@@ -121,8 +121,8 @@ bool XSession::startTray(const QProcessEnvironment& env, QString* error)
 
 void XSession::stop()
 {
-    finish(m_tray);
-    finish(m_xvfb);
+    stopProgram(m_tray, 5000);
+    stopProgram(m_xvfb, 5000);
 }
 
 QProcessEnvironment XSession::environment(const QProcessEnvironment& base) const

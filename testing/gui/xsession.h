@@ -51,6 +51,10 @@ public:
     static std::unique_ptr<QProcess> startTied(const QString& program, const QStringList& arguments,
                                                const QProcessEnvironment& env, const QString& logFile);
 
+    // Ends a program started here: TERM, gracefulMs to end, then KILL; the
+    // process object goes too.
+    static void stopProgram(std::unique_ptr<QProcess>& process, int gracefulMs = 10000);
+
 private:
     bool startTray(const QProcessEnvironment& env, QString* error);
 

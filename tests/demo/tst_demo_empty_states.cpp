@@ -157,13 +157,7 @@ bool TestDemoEmptyStates::startProgram(const QString& address, uid_t uid, QStrin
 
 void TestDemoEmptyStates::stopProgram()
 {
-    if (m_program && m_program->state() != QProcess::NotRunning) {
-        m_program->terminate();
-        if (!m_program->waitForFinished(10000))
-            m_program->kill();
-        m_program->waitForFinished(5000);
-    }
-    m_program.reset();
+    XSession::stopProgram(m_program);
 }
 
 void TestDemoEmptyStates::checkMessage(const QString& name)

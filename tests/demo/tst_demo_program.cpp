@@ -138,13 +138,7 @@ void TestDemoProgram::initTestCase()
 
 void TestDemoProgram::cleanupTestCase()
 {
-    if (m_program && m_program->state() != QProcess::NotRunning) {
-        m_program->terminate();
-        if (!m_program->waitForFinished(10000))
-            m_program->kill();
-        m_program->waitForFinished(5000);
-    }
-    m_program.reset();
+    XSession::stopProgram(m_program);
     m_x.stop();
     m_machine.reset();
 }

@@ -200,13 +200,7 @@ private slots:
 
     void cleanupTestCase()
     {
-        if (m_program && m_program->state() != QProcess::NotRunning) {
-            m_program->terminate();
-            if (!m_program->waitForFinished(10000))
-                m_program->kill();
-            m_program->waitForFinished(5000);
-        }
-        m_program.reset();
+        XSession::stopProgram(m_program);
         m_x.stop();
         m_server.reset();
         m_machine.stop();
